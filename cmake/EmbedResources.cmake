@@ -1,0 +1,67 @@
+# Embeds the files of a resource list into a static library.
+#
+# A resource list has one resource per line: NAME TYPE FILE [HOTX HOTY],
+# FILE relative to the list; blank lines and lines starting with # are
+# skipped. The bytes go in through the assembler's .incbin, so the build
+# does not pass megabytes of sound through the C++ compiler.
+function(zentrovik_embed_resources target list_file)
+  get_filename_component(list_dir "${list_file}" DIRECTORY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list_file}")
+  file(STRINGS "${list_file}" lines)
+  set(asm "\t.section .rodata\n")
+  set(table "")
+  set(decls "")
+  set(depends "")
+  set(index 0)
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(LENGTH fields count)
+    if(count LESS 3)
+      message(FATAL_ERROR "${list_file}: expected NAME TYPE FILE in '${line}'")
+    endif()
+    list(GET fields 0 name)
+    list(GET fields 1 type)
+    list(GET fields 2 file)
+    set(hot_x 0)
+    set(hot_y 0)
+    if(count GREATER_EQUAL 5)
+      list(GET fields 3 hot_x)
+      list(GET fields 4 hot_y)
+    endif()
+    get_filename_component(path "${file}" ABSOLUTE BASE_DIR "${list_dir}")
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "${list_file}: ${name} names a missing file ${file}")
+    endif()
+    list(APPEND depends "${path}")
+    set(sym "zentrovik_resource_${index}")
+    string(APPEND asm "\t.balign 16\n\t.globl ${sym}_begin\n${sym}_begin:\n"
+                      "\t.incbin \"${path}\"\n\t.globl ${sym}_end\n${sym}_end:\n")
+    string(APPEND decls "extern \"C\" const std::uint8_t ${sym}_begin[];\n"
+                        "extern \"C\" const std::uint8_t ${sym}_end[];\n")
+    string(APPEND table "    {\"${name}\", \"${type}\", ${sym}_begin, ${sym}_end, ${hot_x}, ${hot_y}},\n")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  string(APPEND asm "\t.section .note.GNU-stack,\"\",@progbits\n")
+
+  set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  file(CONFIGURE OUTPUT "${out_dir}/resources.S" CONTENT "${asm}" @ONLY)
+  file(CONFIGURE OUTPUT "${out_dir}/resources.cpp" CONTENT
+"// Generated from ${list_file}; do not edit.
+#include <cstdint>
+#include \"platform/Resources.h\"
+
+${decls}
+const platform::TResourceEntry kResourceEntries[] = {
+${table}    {nullptr, nullptr, nullptr, nullptr, 0, 0},
+};
+const int kResourceEntryCount = ${index};
+" @ONLY)
+  set_source_files_properties("${out_dir}/resources.S" PROPERTIES OBJECT_DEPENDS "${depends}")
+  # An object library: its table is linked whole, whatever the link order.
+  add_library(${target} OBJECT "${out_dir}/resources.S" "${out_dir}/resources.cpp")
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+endfunction()

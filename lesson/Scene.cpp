@@ -1,0 +1,251 @@
+// Drawing the lesson: every frame is composed from scratch in BackBuffer
+// from LessonState and the pictures' sizes, then put on the window in one
+// copy. All divisions truncate toward zero.
+#include <algorithm>
+
+#include "assets/Loadres.h"
+#include "lesson/F1figure.h"
+
+namespace zentrovik {
+namespace {
+
+// Strawberries and stars stand this far above a jar's lower edge.
+constexpr int kItemBottomGap = 10;
+// The star bar has places for this many stars.
+constexpr int kBarPlaces = 10;
+// The introduction's row is laid out for a full row of this many jars.
+constexpr int kFullRow = 9;
+constexpr int kGridColumns = 3;
+constexpr int kGridRows = 3;
+// Jar counts that the big jar accepts.
+constexpr int kMaxBigJarCount = 16;
+// The small jars of the introduction are drawn this many times over, which
+// makes their glass denser.
+constexpr int kIntroductionPasses = 3;
+
+// The glyph for a number, or null where the table has none.
+TPicture* GlyphAt(const std::array<TPicture*, kGlyphCount>& glyphs, int index) {
+  return index >= 0 && index < kGlyphCount ? glyphs[index] : nullptr;
+}
+
+// Lays count items into a jar drawn at (x, y): rows from the bottom up,
+// each row from the left, perRow to a row.
+void FillJar(TBitmap& target, int x, int y, const TPicture& jar, const TPicture& item, int perRow,
+             int count) {
+  const int rowStart = x + (jar.Width() - perRow * item.Width() + 1) / 2;
+  int itemX = rowStart;
+  int rowY = y + jar.Height() - item.Height() - kItemBottomGap;
+  int inRow = 0;
+  for (int drawn = 0; drawn < count; ++drawn) {
+    target.Canvas().Draw(itemX, rowY, item);
+    itemX += item.Width();
+    if (++inRow == perRow) {
+      inRow = 0;
+      itemX = rowStart;
+      rowY -= item.Height();
+    }
+  }
+}
+
+// A small jar: at most `perRow` to a row, fewer than a full row centred.
+void PaintSmallJar(TBitmap& target, int x, int y, int count, const TPicture& jar) {
+  target.Canvas().Draw(x, y, jar);
+  int perRow = jar.Width() / Itemi->Width();
+  if (count < perRow) perRow = count;
+  FillJar(target, x, y, jar, *Itemi, perRow, count);
+}
+
+}  // namespace
+
+TGridGeometry TF1fig::GridGeometry() const {
+  TGridGeometry grid;
+  grid.CellWidth = Bank->Width();
+  grid.CellHeight = Bank->Height();
+  grid.Top = HeaderStrip->Height() / 2 + (BackBuffer->Height() - kGridRows * grid.CellHeight) / 2;
+  grid.Left = (BackBuffer->Width() - kGridColumns * grid.CellWidth) / 2;
+  return grid;
+}
+
+void TF1fig::PaintBox1Paint(TObject*) {
+  TBitmap& frame = *BackBuffer;
+  platform::TCanvas& canvas = frame.Canvas();
+  if (fon1 != nullptr && !fon1->Empty()) canvas.Draw(0, 0, *fon1);
+  switch (LessonState.Phase) {
+    case kPhaseIntroduction:
+      Lesson0(frame);
+      break;
+    case kPhaseFreeChoice:
+    case kPhaseQuiz:
+      Lesson1(frame);
+      break;
+    case kPhaseCountChosen:
+    case kPhaseCountAnswer:
+      Lesson2(frame);
+      break;
+    case kPhaseStarCount:
+      Lesson6(frame);
+      break;
+    case kPhaseFarewell:
+      Lesson7(frame);
+      break;
+    default:
+      Lesson5(frame);
+      break;
+  }
+  // The header covers whatever a scene put into its rows.
+  canvas.Draw(0, 0, *HeaderStrip);
+  canvas.Draw(HeaderStrip->Width(), 0, *bar);
+  const int exitX = HeaderStrip->Width() + bar->Width();
+  canvas.Draw(exitX, 0, *exit);
+  if (LessonState.ExitHover != 0) canvas.Draw(exitX, 0, *Sel1);
+  ProgressStatus(frame);
+  PaintBox1->Canvas().Draw(0, 0, frame);
+}
+
+void TF1fig::Lesson5(TBitmap& target) {
+  target.Canvas().Draw((target.Width() - Sel0->Width()) / 2, (target.Height() - Sel0->Height()) / 2,
+                       *Sel0);
+}
+
+void TF1fig::Lesson0(TBitmap& target) {
+  if (MaxNumber == -1) MaxNumber = 9;
+  const int number = LessonState.Number;
+  if (number < 1 || number > 9) {
+    Lesson5(target);
+    return;
+  }
+  const int W = target.Width();
+  const int H = target.Height();
+  const TPicture& digit = *Glyphs[number];
+  const int jarX = (W - Ban1->Width()) / 2;
+  const int jarY = (H - Ban1->Height() - digit.Height()) / 2;
+  if (LessonState.Step == 0) {
+    for (int pass = 0; pass < kIntroductionPasses; ++pass) PaintBankaMini(target, jarX, jarY, number);
+  }
+  target.Canvas().Draw((W - digit.Width()) / 2, jarY - digit.Height(), digit);
+
+  const int inset = (W - kFullRow * Ban1->Width()) / 2;
+  const int rowY = H - Ban1->Height() - inset;
+  int rowX = (W - Ban1->Width() * MaxNumber) / 2;
+  for (int i = 1; i <= MaxNumber; ++i) {
+    for (int pass = 0; pass < kIntroductionPasses; ++pass) PaintBankaMini(target, rowX, rowY, i);
+    if (const TPicture* glyph = GlyphAt(Glyphs, i)) {
+      target.Canvas().Draw(rowX + (Ban1->Width() - glyph->Width()) / 2, rowY - glyph->Height(),
+                           *glyph);
+    }
+    rowX += Ban1->Width();
+  }
+}
+
+void TF1fig::Lesson1(TBitmap& target) {
+  const TGridGeometry grid = GridGeometry();
+  const int digitDX = (grid.CellWidth - Glyphs[0]->Width()) / 2;
+  const int digitDY = (grid.CellHeight - Glyphs[0]->Height()) / 2;
+  int cellX = grid.Left;
+  int cellY = grid.Top;
+  for (int i = 1; i <= MaxNumber; ++i) {
+    if (i == LessonState.Step) {
+      // The jar under the pointer: its digit in orange, in front of the glass.
+      PaintBanka(target, cellX, cellY, i);
+      if (const TPicture* glyph = GlyphAt(HotGlyphs, i)) {
+        target.Canvas().Draw(cellX + digitDX, cellY + digitDY, *glyph);
+      }
+    } else {
+      // Any other jar: a blue digit seen through the glass.
+      if (const TPicture* glyph = GlyphAt(Glyphs, i)) {
+        target.Canvas().Draw(cellX + digitDX, cellY + digitDY, *glyph);
+      }
+      PaintBanka(target, cellX, cellY, i);
+    }
+    cellX += grid.CellWidth;
+    if (i % kGridColumns == 0) {
+      cellY += grid.CellHeight;
+      cellX = grid.Left;
+    }
+  }
+}
+
+void TF1fig::Lesson2(TBitmap& target) {
+  const int number = LessonState.Number;
+  const int step = LessonState.Step;
+  if (number == 0 || number < step) return;
+  const int count = step == 0 ? number : step;
+  const int x = (target.Width() - Ban2->Width()) / 2;
+  const int y = (target.Height() - Ban2->Height() + HeaderStrip->Height()) / 2;
+  PaintBankaBig(target, x, y, count);
+}
+
+void TF1fig::Lesson6(TBitmap& target) {
+  const int number = LessonState.Number;
+  if (number <= 0 || number < LessonState.Step) {
+    Lesson5(target);
+    return;
+  }
+  const int x = (target.Width() - Ban2->Width()) / 2;
+  const int y = (target.Height() - Ban2->Height() + HeaderStrip->Height()) / 2;
+  PaintStars(target, x, y, LessonState.Step);
+}
+
+void TF1fig::Lesson7(TBitmap& target) { Lesson6(target); }
+
+void TF1fig::PaintBanka(TBitmap& target, int x, int y, int count) {
+  PaintSmallJar(target, x, y, count, *Bank);
+}
+
+void TF1fig::PaintBankaMini(TBitmap& target, int x, int y, int count) {
+  PaintSmallJar(target, x, y, count, *Ban1);
+}
+
+void TF1fig::PaintBankaBig(TBitmap& target, int x, int y, int count) {
+  const TPicture& jar = *Ban2;
+  target.Canvas().Draw(x, y, jar);
+  if (count < 1 || count > kMaxBigJarCount) return;
+  // The digit goes in before the strawberries, which cover it where they meet.
+  const TPicture* digit =
+      GlyphAt(count == LessonState.Number ? HotGlyphs : Glyphs, count);
+  if (digit != nullptr) {
+    target.Canvas().Draw(x + (jar.Width() - Glyphs[0]->Width()) / 2,
+                         y + (jar.Height() - Glyphs[0]->Height()) / 3, *digit);
+  }
+  FillJar(target, x, y, jar, *Ite2i, jar.Width() / Ite2i->Width(), count);
+}
+
+void TF1fig::PaintStars(TBitmap& target, int x, int y, int count) {
+  const TPicture& jar = *Ban2;
+  target.Canvas().Draw(x, y, jar);
+  const bool inRange = count >= 1 && count <= kMaxBigJarCount;
+  // Before any star is counted the mascot waits inside the jar.
+  const TPicture* inside = inRange ? GlyphAt(Glyphs, count) : Sel0;
+  if (inside != nullptr) {
+    target.Canvas().Draw(x + (jar.Width() - inside->Width()) / 2,
+                         y + (jar.Height() - inside->Height()) / 3, *inside);
+  }
+  if (!inRange) return;
+  // Four stars to a row: the row is measured in big strawberries.
+  FillJar(target, x, y, jar, *star, jar.Width() / Ite2i->Width(), count);
+}
+
+void TF1fig::ProgressStatus(TBitmap& target) {
+  if (LessonState.Phase == kPhaseIntroduction) LessonState.Score = 0;
+  const int shown = std::min(LessonState.Score, kBarPlaces);
+  if (shown <= 0) return;
+  const int x = HeaderStrip->Width() + (bar->Width() - kBarPlaces * star->Width()) / 2;
+  const int y = (HeaderStrip->Height() - star->Height()) / 2;
+  for (int k = 0; k < shown; ++k) target.Canvas().Draw(x + k * star->Width(), y, *star);
+}
+
+int TF1fig::XYtoIND_3x3(int x, int y) {
+  const TGridGeometry grid = GridGeometry();
+  // Strict bounds: the grid's first column and first row belong to no jar.
+  if (!(grid.Left < x && x < grid.Right() && grid.Top < y && y < grid.Bottom())) return 0;
+  const int n = (x - grid.Left) / grid.CellWidth + 1 +
+                kGridColumns * ((y - grid.Top) / grid.CellHeight);
+  return n > MaxNumber ? 0 : n;
+}
+
+void TF1fig::FormDestroy(TObject*) {
+  delete BackBuffer;
+  BackBuffer = nullptr;
+}
+
+}  // namespace zentrovik

@@ -1,0 +1,149 @@
+// Windows (forms), the application object that owns them and runs the
+// event loop, and the screen's list of cursors.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Object.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace platform {
+
+class TTimer;
+
+enum class TBorderStyle { bsNone, bsSingle };
+enum class TPosition { poDesigned, poScreenCenter, poOwnerFormCenter };
+enum class TCloseAction { caNone, caHide };
+
+class TForm : public TControl {
+ public:
+  TForm();
+  ~TForm() override;
+
+  std::string Caption;  // UTF-8
+  TBorderStyle BorderStyle = TBorderStyle::bsSingle;
+  TPosition Position = TPosition::poScreenCenter;
+  bool StayOnTop = false;
+  bool AutoSize = false;
+  bool KeyPreview = false;
+  bool DoubleBuffered = false;
+  uint32_t Color = clBtnFace;
+
+  void SetClientSize(int width, int height);
+  int ClientWidth() const { return Width; }
+  int ClientHeight() const { return Height; }
+
+  std::function<void(TObject*)> OnCreate;
+  std::function<void(TObject*)> OnShow;
+  std::function<void(TObject*, TCloseAction&)> OnClose;
+  std::function<void(TObject*)> OnDestroy;
+  std::function<void(TObject*, std::uint16_t&, TShiftState)> OnKeyDown;
+
+  bool Visible() const { return visible_; }
+  void Show();
+  void Hide();
+  // The close handler decides; by default the form hides. Closing the main
+  // form ends the application's loop.
+  void Close();
+  // Paints the whole window now and puts it on the screen.
+  void Update();
+  void Repaint() { Update(); }
+
+  // Called once by TApplication::CreateForm, after the global is assigned.
+  void DoCreate();
+  SDL_Window* Window() const { return window_; }
+  // A canvas on the window, for drawing outside a paint cycle.
+  TCanvas WindowCanvas(const TControl& control);
+  bool InPaint() const { return inPaint_; }
+  void HandleEvent(const SDL_Event& event);
+  int ScreenLeft() const;
+  int ScreenTop() const;
+
+ private:
+  void CreateWindow();
+  void ApplyAutoSize();
+  void Present();
+  void ApplyCursor(const TControl* control);
+  TControl* ControlAt(int x, int y);
+
+  SDL_Window* window_ = nullptr;
+  bool visible_ = false;
+  bool inPaint_ = false;
+  bool destroyed_ = false;
+  TControl* captured_ = nullptr;
+};
+
+// Cursor handle as loaded from a cursor resource; null when there is none.
+using TCursorHandle = void*;
+
+TCursorHandle LoadCursorFromResource(std::string_view name);
+
+class TScreen {
+ public:
+  void SetCursor(int index, TCursorHandle cursor) { cursors_[index] = cursor; }
+  TCursorHandle Cursor(int index) const;
+  // Releases the cursors in the list; only at exit.
+  void FreeCursors();
+
+ private:
+  std::map<int, TCursorHandle> cursors_;
+};
+
+class TApplication {
+ public:
+  TApplication();
+  ~TApplication();
+
+  std::string Title = "zentrovik";
+
+  // Opens the display. Throws Exception when there is none.
+  void Initialize();
+  bool Initialized() const { return initialized_; }
+
+  template <class T>
+  void CreateForm(T*& global) {
+    T* form = new T();
+    global = form;
+    AddForm(form);
+    form->DoCreate();
+  }
+
+  TForm* MainForm() const { return mainForm_; }
+  // Shows the main form and handles events until it closes.
+  void Run();
+  void Terminate() { terminated_ = true; }
+  bool Terminated() const { return terminated_; }
+  // Handles whatever events are waiting, without blocking; fires due timers.
+  void ProcessMessages();
+  // A stop-icon message box captioned with Title; standard error without a display.
+  void ShowException(const std::string& message);
+  void DestroyForms();
+
+  void AddTimer(TTimer* timer);
+  void RemoveTimer(TTimer* timer);
+  void AddForm(TForm* form);
+
+ private:
+  void Dispatch(const SDL_Event& event);
+  void FireDueTimers();
+  int MillisecondsToNextTimer() const;
+
+  bool initialized_ = false;
+  bool terminated_ = false;
+  TForm* mainForm_ = nullptr;
+  std::vector<TForm*> forms_;
+  std::vector<TTimer*> timers_;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+
+}  // namespace platform

@@ -1,0 +1,118 @@
+// Pictures, off-screen bitmaps and the canvases they are drawn on.
+//
+// Everything is composed in software on SDL surfaces. A picture keeps the
+// PNG's alpha channel and is blended where it is drawn; a picture without
+// alpha and a bitmap cover what lies beneath.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "platform/Object.h"
+#include "platform/Resources.h"
+
+struct SDL_Surface;
+
+namespace platform {
+
+class TPicture;
+class TBitmap;
+
+struct TColorRGBA {
+  std::uint8_t R = 0, G = 0, B = 0, A = 0;
+  bool operator==(const TColorRGBA&) const = default;
+};
+
+// A drawing surface: the pixels of a bitmap or picture, or the part of a
+// window that a control covers. Coordinates are relative to Origin and
+// drawing is clipped to ClipRect (both in surface pixels).
+class TCanvas {
+ public:
+  TCanvas() = default;
+  TCanvas(SDL_Surface* surface, int originX, int originY, TRect clip);
+
+  void Draw(int x, int y, const TPicture& picture);
+  void Draw(int x, int y, const TBitmap& bitmap);
+  // A plain pixel copy, clipped to both canvases; no blending, no scaling.
+  void CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect);
+  void FillRect(const TRect& rect, std::uint32_t rgb);
+
+  TColorRGBA Pixel(int x, int y) const;
+  SDL_Surface* Surface() const { return surface_; }
+  // The same surface restricted to rect (in this canvas's coordinates), with
+  // the origin moved to rect's top-left corner.
+  TCanvas SubCanvas(const TRect& rect) const;
+
+  // Set on a window canvas used outside a paint cycle: called after each
+  // drawing operation so the result reaches the screen at once.
+  std::function<void()> OnChanged;
+
+ private:
+  void DrawSurface(int x, int y, SDL_Surface* source);
+  void Changed() const;
+
+  SDL_Surface* surface_ = nullptr;
+  int originX_ = 0;
+  int originY_ = 0;
+  TRect clip_;
+};
+
+// A PNG decoded once into memory.
+class TPicture {
+ public:
+  TPicture();
+  ~TPicture();
+  TPicture(const TPicture&) = delete;
+  TPicture& operator=(const TPicture&) = delete;
+
+  // Loads the RCDATA resource of that name. Throws EInvalidGraphic when the
+  // resource is missing or is not a PNG the decoder accepts.
+  void LoadFromResourceName(std::string_view name);
+  void LoadFromBytes(TResourceBytes bytes);
+
+  bool Empty() const { return surface_ == nullptr; }
+  int Width() const;
+  int Height() const;
+  bool HasAlpha() const { return hasAlpha_; }
+  TCanvas& Canvas() { return canvas_; }
+  const TCanvas& Canvas() const { return canvas_; }
+  SDL_Surface* Surface() const { return surface_; }
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+  bool hasAlpha_ = false;
+  TCanvas canvas_;
+};
+
+// An opaque off-screen bitmap.
+class TBitmap {
+ public:
+  TBitmap();
+  ~TBitmap();
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  // Resizing keeps nothing of the old pixels.
+  void SetSize(int width, int height);
+  void SetWidth(int width) { SetSize(width, Height()); }
+  void SetHeight(int height) { SetSize(Width(), height); }
+  int Width() const;
+  int Height() const;
+  TCanvas& Canvas() { return canvas_; }
+  const TCanvas& Canvas() const { return canvas_; }
+  SDL_Surface* Surface() const { return surface_; }
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  TCanvas canvas_;
+};
+
+// Decodes a PNG into a surface of the compositor's pixel layout; the
+// decoder's message is thrown as EInvalidGraphic. Exposed for the fuzzer.
+SDL_Surface* DecodePng(TResourceBytes bytes, bool* hasAlpha);
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// Named resources embedded in the executable at build time.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace platform {
+
+using TResourceBytes = std::span<const std::uint8_t>;
+
+// One row of the resource list, as generated into the executable.
+struct TResourceEntry {
+  const char* Name;
+  const char* Type;
+  const std::uint8_t* Begin;
+  const std::uint8_t* End;
+  int HotSpotX;  // cursors only
+  int HotSpotY;
+};
+
+// Finds a resource by name and type, both compared without regard to case.
+// The bytes stay valid for the whole run; an empty span means "not found".
+TResourceBytes FindResource(std::string_view name, std::string_view type);
+
+// The entry itself, for the few callers that need more than the bytes.
+const TResourceEntry* FindResourceEntry(std::string_view name, std::string_view type);
+
+}  // namespace platform
+
+// Provided by the generated resource table linked into each program.
+extern "C++" {
+extern const platform::TResourceEntry kResourceEntries[];
+extern const int kResourceEntryCount;
+}

@@ -1,0 +1,201 @@
+#include "platform/SoundChannel.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// The channel's own format: our clips are speech at 22050 Hz, and a short
+// buffer (about 11.6 ms) keeps the gap between clips and the delay before
+// a clip starts small.
+constexpr int kRate = 22050;
+constexpr Uint16 kBufferFrames = 256;
+
+// Limits what a malformed header can make us allocate.
+constexpr Uint32 kMaxClipBytes = 64u * 1024u * 1024u;
+
+using Samples = std::vector<Sint16>;
+
+struct Channel {
+  std::mutex mutex;
+  std::condition_variable finished;
+  SDL_AudioDeviceID device = 0;
+  bool opened = false;
+  bool closed = false;
+  std::map<const std::uint8_t*, Samples> prepared;
+  const Samples* current = nullptr;
+  std::size_t position = 0;
+  std::uint64_t generation = 0;
+};
+
+// Never destroyed: detached speaking threads may still reach it while the
+// process ends.
+Channel& TheChannel() {
+  static Channel* channel = new Channel;
+  return *channel;
+}
+
+void FillBuffer(void* userdata, Uint8* stream, int length) {
+  auto& channel = *static_cast<Channel*>(userdata);
+  auto* out = reinterpret_cast<Sint16*>(stream);
+  std::size_t wanted = static_cast<std::size_t>(length) / sizeof(Sint16);
+  std::size_t written = 0;
+  {
+    std::lock_guard lock(channel.mutex);
+    if (channel.current != nullptr) {
+      const Samples& clip = *channel.current;
+      written = std::min(wanted, clip.size() - channel.position);
+      std::memcpy(out, clip.data() + channel.position, written * sizeof(Sint16));
+      channel.position += written;
+      if (channel.position >= clip.size()) {
+        channel.current = nullptr;
+        channel.finished.notify_all();
+      }
+    }
+  }
+  std::memset(out + written, 0, (wanted - written) * sizeof(Sint16));
+}
+
+bool Convert(TResourceBytes image, Samples& samples) {
+  if (image.size() < 12 || image.size() > kMaxClipBytes) return false;
+  SDL_RWops* source = SDL_RWFromConstMem(image.data(), static_cast<int>(image.size()));
+  if (source == nullptr) return false;
+  SDL_AudioSpec spec;
+  Uint8* buffer = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV_RW(source, 1, &spec, &buffer, &length) == nullptr) return false;
+  SDL_AudioCVT cvt;
+  bool ok = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1,
+                              kRate) >= 0 &&
+            length <= kMaxClipBytes;
+  if (ok) {
+    std::vector<Uint8> work(static_cast<std::size_t>(length) * std::max(cvt.len_mult, 1));
+    std::memcpy(work.data(), buffer, length);
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(length);
+    ok = cvt.needed == 0 || SDL_ConvertAudio(&cvt) == 0;
+    if (ok) {
+      const std::size_t bytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
+      samples.resize(bytes / sizeof(Sint16));
+      std::memcpy(samples.data(), work.data(), samples.size() * sizeof(Sint16));
+    }
+  }
+  SDL_FreeWAV(buffer);
+  return ok;
+}
+
+const std::uint8_t* ImageKey(TResourceBytes image) { return image.data(); }
+
+// The length of a RIFF image as its header gives it, for images passed by
+// address alone.
+TResourceBytes ImageFromHeader(const std::uint8_t* image) {
+  if (image == nullptr || std::memcmp(image, "RIFF", 4) != 0) return {};
+  Uint32 size = 0;
+  std::memcpy(&size, image + 4, 4);
+  size = SDL_SwapLE32(size);
+  if (size > kMaxClipBytes) return {};
+  return {image, static_cast<std::size_t>(size) + 8};
+}
+
+}  // namespace
+
+bool OpenSoundChannel() {
+  Channel& channel = TheChannel();
+  std::lock_guard lock(channel.mutex);
+  if (channel.opened) return channel.device != 0;
+  channel.opened = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want;
+  SDL_zero(want);
+  want.freq = kRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = kBufferFrames;
+  want.callback = FillBuffer;
+  want.userdata = &channel;
+  SDL_AudioSpec have;
+  channel.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (channel.device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  SDL_PauseAudioDevice(channel.device, 0);
+  return true;
+}
+
+long long ConvertWaveForChannel(TResourceBytes image) {
+  Samples samples;
+  return Convert(image, samples) ? static_cast<long long>(samples.size()) : -1;
+}
+
+bool PrepareSound(TResourceBytes image) {
+  Samples samples;
+  if (!Convert(image, samples)) return false;
+  Channel& channel = TheChannel();
+  std::lock_guard lock(channel.mutex);
+  if (channel.closed) return false;
+  channel.prepared[ImageKey(image)] = std::move(samples);
+  return true;
+}
+
+void PlaySoundMemory(const std::uint8_t* image) {
+  Channel& channel = TheChannel();
+  std::unique_lock lock(channel.mutex);
+  if (channel.closed || channel.device == 0 || image == nullptr) return;
+  auto found = channel.prepared.find(image);
+  if (found == channel.prepared.end()) {
+    lock.unlock();
+    if (!PrepareSound(ImageFromHeader(image))) return;
+    lock.lock();
+    if (channel.closed) return;
+    found = channel.prepared.find(image);
+    if (found == channel.prepared.end()) return;
+  }
+  // Taking the channel stops the clip that was playing; its player sees the
+  // generation change and returns.
+  const std::uint64_t mine = ++channel.generation;
+  channel.current = &found->second;
+  channel.position = 0;
+  channel.finished.notify_all();
+  channel.finished.wait(lock, [&] {
+    return channel.generation != mine || channel.current == nullptr;
+  });
+}
+
+void StopSound() {
+  Channel& channel = TheChannel();
+  std::lock_guard lock(channel.mutex);
+  ++channel.generation;
+  channel.current = nullptr;
+  channel.finished.notify_all();
+}
+
+void CloseSoundChannel() {
+  Channel& channel = TheChannel();
+  SDL_AudioDeviceID device = 0;
+  {
+    std::lock_guard lock(channel.mutex);
+    if (channel.closed) return;
+    channel.closed = true;
+    ++channel.generation;
+    channel.current = nullptr;
+    channel.finished.notify_all();
+    device = channel.device;
+    channel.device = 0;
+  }
+  if (device != 0) {
+    SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  std::lock_guard lock(channel.mutex);
+  channel.prepared.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// The process's single sound channel.
+//
+// Clips are complete RIFF WAVE images in memory. Each is converted to the
+// channel's format once, ahead of time; a play request then only switches
+// the channel to it. A new play request stops the clip that is playing and
+// releases the thread waiting on it. Without an audio device every play
+// returns at once and the program runs on in silence.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Resources.h"
+
+namespace platform {
+
+// Opens the audio device. Safe to call again; false when there is none.
+bool OpenSoundChannel();
+// Converts a WAVE image for playing; false when it is not one SDL can read.
+bool PrepareSound(TResourceBytes image);
+// Plays a WAVE image, blocking the caller until it has played to its end or
+// has been stopped. An image not prepared beforehand is prepared now.
+void PlaySoundMemory(const std::uint8_t* image);
+// Stops whatever is playing.
+void StopSound();
+// Stops the channel for good: every waiting player returns, later plays
+// return at once, and the prepared clips are released.
+void CloseSoundChannel();
+
+// Parses and converts a WAVE image the way PrepareSound does, without
+// keeping it; the number of samples, or -1. Exposed for the fuzzer.
+long long ConvertWaveForChannel(TResourceBytes image);
+
+}  // namespace platform
