@@ -1,0 +1,292 @@
+# Helpers for the end-to-end scripts: a private X server, waiting for
+# windows, pointer and keys, screenshots and pixel comparisons, and the
+# cleanup of every process a script starts.
+# shellcheck shell=bash
+
+set -u
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+: "${ZENTROVIK:?path of the game}"
+: "${ZENTROVIK_SOURCE_DIR:?source tree of the game}"
+E2E_OUTPUT_DIR=${E2E_OUTPUT_DIR:-$PWD/output}
+
+MENU_CAPTION="ЗЕНТРОВИК:   ЛУМПАСЫ"
+LESSON_CAPTION="ЗЕНТРОВИК:   Лумпасы"
+
+E2E_FAILED=0
+E2E_PIDS=()
+E2E_NAME=""
+OUT=""
+XVFB_PID=""
+
+now_ms() { date +%s%3N; }
+
+log() { printf '[%s %6.1fs] %s\n' "$E2E_NAME" "$(( $(now_ms) - E2E_T0 ))e-3" "$*"; }
+
+pass() { log "PASS: $*"; }
+fail() { log "FAIL: $*"; E2E_FAILED=1; }
+
+# check DESCRIPTION COMMAND...: PASS when the command succeeds.
+check() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# Stops the processes this script started, newest first, by their ids.
+e2e_cleanup() {
+  local i pid
+  for (( i = ${#E2E_PIDS[@]} - 1; i >= 0; i-- )); do
+    pid=${E2E_PIDS[i]}
+    kill -0 "$pid" 2>/dev/null || continue
+    kill -TERM "$pid" 2>/dev/null
+    for _ in $(seq 30); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  E2E_PIDS=()
+}
+
+e2e_exit() {
+  local status=$?
+  trap - EXIT INT TERM
+  e2e_cleanup
+  if (( status != 0 && E2E_FAILED == 0 )); then
+    log "FAIL: the script stopped early (status $status)"
+    E2E_FAILED=1
+  fi
+  if (( E2E_FAILED )); then
+    log "RESULT: FAIL (output in $OUT)"
+    exit 1
+  fi
+  log "RESULT: PASS (output in $OUT)"
+  exit 0
+}
+
+# e2e_begin NAME: the output directory and the cleanup trap.
+e2e_begin() {
+  E2E_NAME=$1
+  E2E_T0=$(now_ms)
+  OUT=$E2E_OUTPUT_DIR/$1
+  rm -rf "$OUT"
+  mkdir -p "$OUT"
+  trap e2e_exit EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
+
+# track PID: stopped at exit.
+track() { E2E_PIDS+=("$1"); }
+
+# wait_until SECONDS COMMAND...: polls the command until it succeeds.
+wait_until() {
+  local limit=$(( $(now_ms) + $1 * 1000 ))
+  shift
+  while true; do
+    "$@" && return 0
+    (( $(now_ms) > limit )) && return 1
+    sleep 0.1
+  done
+}
+
+# Starts a private X server on a free display and exports DISPLAY.
+start_xvfb() {
+  local fd_file=$OUT/xvfb.display
+  : >"$fd_file"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    3>"$fd_file" >"$OUT/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  track "$XVFB_PID"
+  if ! wait_until 20 grep -q '^[0-9]' "$fd_file"; then
+    fail "Xvfb did not start"
+    exit 1
+  fi
+  export DISPLAY=":$(head -n1 "$fd_file")"
+  wait_until 10 xdpyinfo_ok || { fail "display $DISPLAY does not answer"; exit 1; }
+  # The pointer starts in the middle of the screen, where the windows open.
+  xdotool mousemove 5 5
+  log "Xvfb on $DISPLAY"
+}
+
+xdpyinfo_ok() { xwininfo -root >/dev/null 2>&1; }
+
+# --- the game --------------------------------------------------------------
+
+GAME_PID=""
+GAME_STATUS=""
+
+# start_game BINARY [ENV=VALUE...]: runs the game with its output in $OUT.
+start_game() {
+  local binary=$1
+  shift
+  GAME_STATUS=""
+  env "$@" "$binary" >"$OUT/game.stdout" 2>"$OUT/game.stderr" &
+  GAME_PID=$!
+  track "$GAME_PID"
+}
+
+game_running() { kill -0 "$GAME_PID" 2>/dev/null && ! game_zombie; }
+game_zombie() { [[ $(ps -o stat= -p "$GAME_PID" 2>/dev/null) == Z* ]]; }
+game_gone() { ! game_running; }
+
+# wait_game_exit SECONDS: sets GAME_STATUS to the exit code.
+wait_game_exit() {
+  if ! wait_until "$1" game_gone; then
+    return 1
+  fi
+  wait "$GAME_PID"
+  GAME_STATUS=$?
+  return 0
+}
+
+# --- windows ---------------------------------------------------------------
+
+# Top-level windows as "ID<TAB>NAME<TAB>CLASS", from the server's tree.
+list_windows() {
+  xwininfo -root -children 2>/dev/null |
+    sed -n 's/^ *\(0x[0-9a-f]*\) \(.*\)$/\1\t\2/p' |
+    while IFS=$'\t' read -r id rest; do
+      local name="" class=""
+      if [[ $rest =~ ^\"(.*)\":\ \(\"([^\"]*)\" ]]; then
+        name=${BASH_REMATCH[1]}
+        class=${BASH_REMATCH[2]}
+      fi
+      printf '%s\t%s\t%s\n' "$id" "$name" "$class"
+    done
+}
+
+# window_ids NAME: ids of the top-level windows called NAME, mapped or not.
+window_ids() {
+  list_windows | awk -F'\t' -v n="$1" '$2 == n { print $1 }'
+}
+
+map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/^ *Map State: //p'; }
+viewable() { [[ $(map_state "$1") == IsViewable ]]; }
+
+# viewable_window NAME: prints the id of the one viewable window so called.
+viewable_window() {
+  local id
+  for id in $(window_ids "$1"); do
+    if viewable "$id"; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+window_viewable_by_name() { viewable_window "$1" >/dev/null; }
+no_window_viewable_by_name() { ! viewable_window "$1" >/dev/null; }
+
+# wait_window NAME SECONDS: prints the id once a window so called is viewable.
+wait_window() {
+  if wait_until "$2" window_viewable_by_name "$1"; then
+    viewable_window "$1"
+  else
+    return 1
+  fi
+}
+
+# geometry ID: "X Y WIDTH HEIGHT" of the client area on the screen.
+geometry() {
+  xwininfo -id "$1" | awk '
+    /Absolute upper-left X:/ { x = $NF }
+    /Absolute upper-left Y:/ { y = $NF }
+    /^ *Width:/ { w = $NF }
+    /^ *Height:/ { h = $NF }
+    END { print x, y, w, h }'
+}
+
+size_of() { geometry "$1" | awk '{ print $3 "x" $4 }'; }
+
+wm_class() { xprop -id "$1" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS([^)]*) = //p'; }
+
+# --- pointer and keys ------------------------------------------------------
+
+# point ID X Y: moves the pointer to a point of the window's client area.
+point() {
+  local gx gy _w _h
+  read -r gx gy _w _h < <(geometry "$1")
+  xdotool mousemove "$(( gx + $2 ))" "$(( gy + $3 ))"
+}
+
+click_at() {
+  point "$@"
+  xdotool click 1
+}
+
+# keys ID KEY...: gives the window the input focus and presses the keys.
+keys() {
+  local id=$1
+  shift
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  local key
+  for key in "$@"; do
+    xdotool key "$key"
+  done
+}
+
+# --- pictures --------------------------------------------------------------
+
+# shot ID FILE [X Y W H]: a picture of the window's client area (or of a
+# region of it) as the screen shows it.
+shot() {
+  local id=$1 file=$2 gx gy w h
+  read -r gx gy w h < <(geometry "$id")
+  local x=0 y=0
+  if (( $# >= 6 )); then x=$3 y=$4 w=$5 h=$6; fi
+  import -silent -window root -crop "${w}x${h}+$(( gx + x ))+$(( gy + y ))" +repage \
+    "$file" 2>/dev/null
+}
+
+# differing FILE1 FILE2 [FUZZ%]: how many pixels differ by more than FUZZ.
+differing() {
+  local n
+  n=$(compare -metric AE -fuzz "${3:-3}%" "$1" "$2" null: 2>&1 >/dev/null)
+  n=${n%% *}
+  [[ $n =~ ^[0-9.e+]+$ ]] || { echo 999999999; return; }
+  printf '%.0f\n' "$n"
+}
+
+# region_differing FILE1 FILE2 WxH+X+Y [FUZZ%]: the same for one region of both.
+region_differing() { differing "$1[$3]" "$2[$3]" "${4:-3}"; }
+
+# settled_shot ID FILE: a picture of the window once two in a row agree, so
+# that a paint in progress is not taken.
+settled_shot() {
+  local id=$1 file=$2 previous=$2.previous.png
+  shot "$id" "$previous" || return 1
+  _settled() {
+    shot "$id" "$file" || return 1
+    same_picture "$previous" "$file" 0 0 && return 0
+    cp "$file" "$previous"
+    return 1
+  }
+  wait_until 10 _settled
+  local status=$?
+  rm -f "$previous"
+  return $status
+}
+
+# same_picture FILE1 FILE2 [MAX_PIXELS] [FUZZ%]
+same_picture() { (( $(differing "$1" "$2" "${4:-3}") <= ${3:-0} )); }
+
+# changed_picture FILE1 FILE2 [MIN_PIXELS] [FUZZ%]
+changed_picture() { (( $(differing "$1" "$2" "${4:-3}") >= ${3:-1} )); }
+
+# pixel FILE X Y: "R,G,B" of one pixel.
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# wait_shot_changes ID REFERENCE FILE SECONDS [MIN_PIXELS] [X Y W H]: takes
+# pictures until one differs from REFERENCE; it is left in FILE.
+wait_shot_changes() {
+  local id=$1 ref=$2 file=$3 seconds=$4 min=${5:-1}
+  shift 5 2>/dev/null || shift $#
+  _shot_changed() { shot "$id" "$file" "$@" && changed_picture "$ref" "$file" "$min"; }
+  wait_until "$seconds" _shot_changed "$@"
+}

@@ -1,0 +1,201 @@
+// The class-library layer: resources, pictures and canvases, timers and the
+// web-address check.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Exception.h"
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/Resources.h"
+#include "platform/Shell.h"
+#include "platform/Timer.h"
+#include "tests/support/TestSupport.h"
+
+using namespace platform;
+using testing_support::Near;
+using testing_support::RGBAt;
+using testing_support::SolidPicture;
+using testing_support::SolidPng;
+
+TEST(Resources, AreFoundByNameAndTypeWithoutRegardToCase) {
+  const TResourceBytes lower = FindResource("fig0i", "RCDATA");
+  ASSERT_FALSE(lower.empty());
+  EXPECT_EQ(lower.data(), FindResource("FIG0I", "rcdata").data());
+  EXPECT_EQ(FindResource("Ite2i", "RCDATA").data(), FindResource("ITE2I", "RCDATA").data());
+  EXPECT_FALSE(FindResource("start", "WAVE").empty());
+}
+
+TEST(Resources, AnUnknownNameOrAnotherTypeFindsNothing) {
+  EXPECT_TRUE(FindResource("fig0x", "RCDATA").empty());
+  EXPECT_TRUE(FindResource("fig0", "WAVE").empty());
+  EXPECT_TRUE(FindResource("fig", "RCDATA").empty());  // no prefix match
+  EXPECT_TRUE(FindResource("", "RCDATA").empty());
+}
+
+TEST(Resources, ThePngResourcesStartWithTheSignature) {
+  const TResourceBytes bytes = FindResource("menu", "RCDATA");
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(0, std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST(Picture, AMissingResourceRaisesTheLoadError) {
+  TPicture picture;
+  try {
+    picture.LoadFromResourceName("NoSuchPicture");
+    FAIL() << "no exception";
+  } catch (const EInvalidGraphic& error) {
+    EXPECT_STREQ("The png image could not be loaded from the resource ID.", error.what());
+  }
+  EXPECT_TRUE(picture.Empty());
+}
+
+TEST(Picture, BytesThatAreNoPngRaiseTheDecodersMessage) {
+  std::vector<std::uint8_t> png = SolidPng(4, 4, 0x112233);
+  const std::vector<std::vector<std::uint8_t>> broken = {
+      {},                                                      // nothing
+      {'G', 'I', 'F', '8', '9', 'a'},                          // another format
+      std::vector<std::uint8_t>(png.begin(), png.begin() + 40),  // cut short
+  };
+  for (const auto& bytes : broken) {
+    SCOPED_TRACE(bytes.size());
+    TPicture picture;
+    try {
+      picture.LoadFromBytes(bytes);
+      FAIL() << "no exception";
+    } catch (const EInvalidGraphic& error) {
+      EXPECT_STRNE("", error.what());
+      EXPECT_STRNE("The png image could not be loaded from the resource ID.", error.what());
+    }
+  }
+}
+
+TEST(Picture, KeepsItsSizeAndWhetherItHasAlpha) {
+  auto rgba = SolidPicture(7, 5, 0xFF0000);
+  auto rgb = SolidPicture(3, 9, 0x00FF00, 255, false);
+  EXPECT_EQ(7, rgba->Width());
+  EXPECT_EQ(5, rgba->Height());
+  EXPECT_TRUE(rgba->HasAlpha());
+  EXPECT_EQ(3, rgb->Width());
+  EXPECT_EQ(9, rgb->Height());
+  EXPECT_FALSE(rgb->HasAlpha());
+}
+
+struct CanvasTest : testing::Test {
+  void SetUp() override {
+    target.SetSize(20, 10);
+    target.Canvas().FillRect({0, 0, 20, 10}, 0x000000);
+  }
+  TBitmap target;
+};
+
+TEST_F(CanvasTest, APictureWithAlphaIsBlendedAndOneWithoutCovers) {
+  auto half = SolidPicture(4, 4, 0xFFFFFF, 128);
+  auto clear = SolidPicture(4, 4, 0xFFFFFF, 0);
+  auto opaque = SolidPicture(4, 4, 0x0000FF, 255, false);
+  target.Canvas().Draw(0, 0, *half);
+  target.Canvas().Draw(5, 0, *clear);
+  target.Canvas().Draw(10, 0, *opaque);
+  EXPECT_TRUE(Near(0x808080, RGBAt(target.Canvas(), 1, 1))) << std::hex << RGBAt(target.Canvas(), 1, 1);
+  EXPECT_EQ(0x000000u, RGBAt(target.Canvas(), 6, 1));
+  EXPECT_EQ(0x0000FFu, RGBAt(target.Canvas(), 11, 1));
+}
+
+TEST_F(CanvasTest, DrawingIsClippedToTheTarget) {
+  auto red = SolidPicture(6, 6, 0xFF0000);
+  target.Canvas().Draw(-3, -3, *red);   // only its bottom-right quarter is inside
+  target.Canvas().Draw(17, 7, *red);    // only its top-left corner is inside
+  target.Canvas().Draw(100, 100, *red); // wholly outside
+  EXPECT_EQ(0xFF0000u, RGBAt(target.Canvas(), 0, 0));
+  EXPECT_EQ(0xFF0000u, RGBAt(target.Canvas(), 2, 2));
+  EXPECT_EQ(0x000000u, RGBAt(target.Canvas(), 3, 3));
+  EXPECT_EQ(0xFF0000u, RGBAt(target.Canvas(), 19, 9));
+  EXPECT_EQ(0x000000u, RGBAt(target.Canvas(), 16, 9));
+}
+
+TEST_F(CanvasTest, CopyRectIsAPlainCopyThatReadsOnlyInsideTheSource) {
+  auto translucent = SolidPicture(10, 4, 0x00FF00, 10);
+  target.Canvas().CopyRect({0, 0, 10, 4}, translucent->Canvas(), {0, 0, 10, 4});
+  EXPECT_EQ(0x00FF00u, RGBAt(target.Canvas(), 5, 2)) << "alpha must be ignored";
+
+  // A source rectangle half below the picture copies its top half only.
+  target.Canvas().FillRect({0, 0, 20, 10}, 0x000000);
+  target.Canvas().CopyRect({0, 0, 10, 4}, translucent->Canvas(), {0, 2, 10, 6});
+  EXPECT_EQ(0x00FF00u, RGBAt(target.Canvas(), 5, 1));
+  EXPECT_EQ(0x000000u, RGBAt(target.Canvas(), 5, 2));
+  // Wholly outside: nothing is read and nothing changes.
+  target.Canvas().FillRect({0, 0, 20, 10}, 0x123456);
+  target.Canvas().CopyRect({0, 0, 10, 4}, translucent->Canvas(), {0, -400, 10, -396});
+  target.Canvas().CopyRect({0, 0, 10, 4}, translucent->Canvas(), {0, 4000, 10, 4004});
+  EXPECT_EQ(0x123456u, RGBAt(target.Canvas(), 5, 2));
+}
+
+TEST(Bitmap, TakesWidthAndHeightOneAfterTheOther) {
+  TBitmap bitmap;
+  bitmap.SetWidth(300);
+  EXPECT_EQ(300, bitmap.Width());
+  bitmap.SetHeight(60);
+  EXPECT_EQ(300, bitmap.Width());
+  EXPECT_EQ(60, bitmap.Height());
+  ASSERT_NE(nullptr, bitmap.Surface());
+  EXPECT_EQ(300, bitmap.Surface()->w);
+  EXPECT_EQ(60, bitmap.Surface()->h);
+}
+
+TEST(Timer, IsDueOneIntervalAfterItWasEnabled) {
+  TTimer timer;
+  EXPECT_TRUE(timer.Enabled());
+  EXPECT_EQ(1000, timer.Interval());
+  timer.SetEnabled(false);
+  SDL_Delay(30);
+  const std::uint64_t before = SDL_GetTicks64();
+  timer.SetEnabled(true);
+  EXPECT_GE(timer.Due(), before + 1000);
+  EXPECT_LE(timer.Due(), SDL_GetTicks64() + 1000);
+}
+
+TEST(Timer, FiresFromTheApplicationLoopAndOnlyWhenEnabled) {
+  TTimer timer;
+  timer.SetInterval(20);
+  int fired = 0;
+  timer.OnTimer = [&](TObject*) { ++fired; };
+  const std::uint64_t start = SDL_GetTicks64();
+  while (fired < 2 && SDL_GetTicks64() - start < 2000) {
+    Application->ProcessMessages();
+    SDL_Delay(5);
+  }
+  EXPECT_EQ(2, fired);
+  timer.SetEnabled(false);
+  SDL_Delay(50);
+  Application->ProcessMessages();
+  EXPECT_EQ(2, fired);
+}
+
+TEST(Shell, OnlyPlainWebAddressesAreOpened) {
+  const struct {
+    const char* url;
+    bool accepted;
+  } cases[] = {
+      {"https://zentrovik.ru/", true},
+      {"http://example.org/path?q=1&r=2", true},
+      {"HTTPS://EXAMPLE.ORG", true},
+      {"ftp://example.org/", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"https://", false},
+      {"https:///etc/passwd", false},
+      {"https://-badoption", false},
+      {"https://example.org/a b", false},
+      {"https://example.org/\n--new-window", false},
+      {"example.org", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(c.accepted, IsWebAddress(c.url));
+  }
+  EXPECT_FALSE(OpenWebPage("file:///etc/passwd"));
+}
