@@ -1,0 +1,401 @@
+// The lesson over time, driven tick by tick through the window's handlers
+// with the phrase player replaced by a recorder.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/GameFixture.h"
+#include "voice/Sound.h"
+
+using namespace zentrovik;
+using testing_support::CurrentTick;
+using testing_support::RecordedPhrases;
+using testing_support::TRecordedPhrase;
+using Phrases = std::vector<TRecordedPhrase>;
+
+namespace {
+
+constexpr int kExitX = 770;
+constexpr int kExitY = 30;
+
+// The middle of jar k of the grid.
+int JarX(int k) { return 241 + 106 * ((k - 1) % 3) + 53; }
+int JarY(int k) { return 90 + 160 * ((k - 1) / 3) + 80; }
+
+class Sequencer : public testing_support::GameTest {
+ protected:
+  void Start(int maxNumber) {
+    MaxNumber = maxNumber;
+    F1fig->FormShow(F1fig);
+  }
+  void Tick() {
+    ++CurrentTick;
+    F1fig->Timer1Timer(F1fig->Timer1.get());
+  }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) Tick();
+  }
+  // Ticks until the phase is `phase` (at most `limit` ticks).
+  void TickUntilPhase(int phase, int limit = 200) {
+    for (int i = 0; i < limit && LessonState.Phase != phase; ++i) Tick();
+    ASSERT_EQ(phase, LessonState.Phase);
+  }
+  void MoveTo(int x, int y) { F1fig->PaintBox1MouseMove(F1fig->PaintBox1, 0, x, y); }
+  void Click(int x, int y, platform::TMouseButton button = platform::TMouseButton::mbLeft) {
+    F1fig->PaintBox1MouseDown(F1fig->PaintBox1, button, 0, x, y);
+  }
+  void ChooseJar(int k) {
+    MoveTo(JarX(k), JarY(k));
+    Click(JarX(k), JarY(k));
+  }
+  // The phrases recorded since the last call, and the clock restarted.
+  Phrases Take() {
+    Phrases taken;
+    taken.swap(RecordedPhrases);
+    CurrentTick = 0;
+    return taken;
+  }
+  static std::vector<std::string> Texts(const Phrases& phrases) {
+    std::vector<std::string> texts;
+    for (const auto& p : phrases) texts.push_back(p.Text);
+    return texts;
+  }
+};
+
+TRecordedPhrase Say(int tick, std::string text) { return {tick, false, std::move(text)}; }
+TRecordedPhrase ClickSay(int tick, std::string text) { return {tick, true, std::move(text)}; }
+
+}  // namespace
+
+TEST_F(Sequencer, TheIntroductionOfThreeDigitsIsPacedInTicks) {
+  LessonState.Score = 5;
+  LessonState.Round = 2;
+  Start(3);
+  Ticks(20);
+  EXPECT_EQ((Phrases{Say(1, "start0"), Say(4, "figure 1"), Say(6, "item1"), Say(9, "figure 2"),
+                     Say(11, "item2"), Say(14, "figure 3"), Say(16, "item3"),
+                     Say(19, "letspress")}),
+            RecordedPhrases);
+  EXPECT_EQ(kPhaseFreeChoice, LessonState.Phase);
+  EXPECT_EQ(0, LessonState.Step);
+  EXPECT_EQ(0, LessonState.Score);
+  EXPECT_EQ(0, LessonState.Round);
+  EXPECT_TRUE(F1fig->Timer1->Enabled());
+}
+
+TEST_F(Sequencer, AChosenJarIsNamedCountedAndPraised) {
+  Start(3);
+  TickUntilPhase(kPhaseFreeChoice);
+  Take();
+  // A click without a pointer move since the phase began takes no jar.
+  Click(JarX(3), JarY(3));
+  EXPECT_EQ(kPhaseFreeChoice, LessonState.Phase);
+  EXPECT_EQ(0, LessonState.Number);
+  ChooseJar(3);
+  EXPECT_EQ(kPhaseCountChosen, LessonState.Phase);
+  EXPECT_EQ(4, LessonState.Wait);
+  EXPECT_EQ(-1, LessonState.Step);
+  Ticks(14);
+  EXPECT_EQ((Phrases{ClickSay(0, "item3 count"), Say(5, "figure 3"), Say(7, "1th"), Say(9, "2th"),
+                     Say(11, "item3"), Say(13, "molod press")}),
+            Take());
+  EXPECT_EQ(kPhaseFreeChoice, LessonState.Phase);
+  EXPECT_EQ(1, LessonState.Score);
+  EXPECT_EQ(1, LessonState.Round);
+}
+
+TEST_F(Sequencer, PraiseFollowsTheParityOfTheJar) {
+  const struct {
+    int jar;
+    const char* praise;
+  } cases[] = {{4, "umniza press"}, {7, "molod press"}, {1, "molod press"}, {8, "umniza press"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jar);
+    MaxNumber = 9;
+    LessonState = {kPhaseFreeChoice, 0, 0, 0, 0, 0, 0, 0};
+    Take();
+    ChooseJar(c.jar);
+    TickUntilPhase(kPhaseFreeChoice, 40);
+    EXPECT_EQ(c.praise, RecordedPhrases.back().Text);
+  }
+}
+
+TEST_F(Sequencer, AnAnswerIsCountedAndJudged) {
+  MaxNumber = 6;
+  LessonState = {kPhaseQuiz, 0, 0, 2, 0, 0, 3, 0};
+  ChooseJar(2);
+  EXPECT_EQ(kPhaseCountAnswer, LessonState.Phase);
+  EXPECT_EQ(1, LessonState.Wait);
+  Ticks(6);
+  const Phrases said = Take();
+  ASSERT_EQ(4u, said.size());
+  EXPECT_EQ((Phrases{ClickSay(0, " count"), Say(2, "1th"), Say(4, "item2")}),
+            Phrases(said.begin(), said.begin() + 3));
+  EXPECT_EQ(6, said[3].Tick);
+  EXPECT_EQ("true  ask0 item" + std::to_string(LessonState.Target), said[3].Text);
+  EXPECT_EQ(4, LessonState.Score);
+  EXPECT_EQ(1, LessonState.Round);
+  EXPECT_EQ(kPhaseQuiz, LessonState.Phase);
+
+  // A wrong answer earns nothing.
+  const int asked = LessonState.Target;
+  const int wrong = asked % 6 + 1;
+  ChooseJar(wrong);
+  TickUntilPhase(kPhaseQuiz, 40);
+  EXPECT_EQ("false  ask0 item" + std::to_string(LessonState.Target), RecordedPhrases.back().Text);
+  EXPECT_EQ(4, LessonState.Score);
+  EXPECT_EQ(2, LessonState.Round);
+}
+
+TEST_F(Sequencer, TheStarsAreCountedIntoTheJarAndTheWindowClosesItself) {
+  MenuRow = 2;
+  Fmain->Hide();
+  // As the last judged answer leaves it, at tick 0.
+  LessonState = {kPhasePrize, 0, -1, 3, 1, 0, 5, 0};
+  F1fig->Timer1->SetEnabled(true);
+  Ticks(4);
+  EXPECT_EQ(kPhaseStarCount, LessonState.Phase) << "phase 6 begins silently at tick 4";
+  EXPECT_EQ(5, LessonState.Number);
+  Ticks(21);
+  EXPECT_EQ(kPhaseFarewell, LessonState.Phase);
+  EXPECT_EQ(0, LessonState.Score);
+  Tick();
+  EXPECT_EQ((Phrases{Say(2, "prize st34"), Say(5, "count"), Say(7, "bonus 1th"),
+                     Say(9, "bonus 2th"), Say(11, "bonus 3th"), Say(13, "bonus 4th"),
+                     Say(15, "bonus 5 st56"), Say(19, "congratulation prize 5 st56"),
+                     Say(23, "molod ")}),
+            RecordedPhrases);
+  EXPECT_EQ(kPhaseIdle, LessonState.Phase) << "closed at tick 26";
+  EXPECT_TRUE(Fmain->Visible());
+  EXPECT_EQ(2, MenuRow);
+  // The tick that closed the window enables the timer again; its later ticks
+  // only redraw.
+  EXPECT_TRUE(F1fig->Timer1->Enabled());
+  Ticks(3);
+  EXPECT_EQ(9u, RecordedPhrases.size());
+  EXPECT_EQ(kPhaseIdle, LessonState.Phase);
+}
+
+TEST_F(Sequencer, TheWordForStarsAgreesWithTheirNumber) {
+  const struct {
+    int stars;
+    const char* last;
+    const char* congratulation;
+  } cases[] = {
+      {3, "bonus 3 st34", "congratulation prize 3 st34"},
+      {4, "bonus 4 st34", "congratulation prize 4 st34"},
+      {6, "bonus 6 st56", "congratulation prize 6 st56"},
+      {9, "bonus 9 st56", "congratulation prize 9 st56"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stars);
+    LessonState = {kPhaseStarCount, c.stars, -1, 0, 0, 0, c.stars, 0};
+    Take();
+    TickUntilPhase(kPhaseFarewell, 60);
+    const auto said = Texts(RecordedPhrases);
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(c.last, said[said.size() - 2]);
+    EXPECT_EQ(c.congratulation, said.back());
+  }
+}
+
+TEST_F(Sequencer, ASkipClickEndsTheIntroductionAfterTheRunningWait) {
+  Start(9);
+  Tick();  // start0
+  Click(400, 300);  // before "figure 1": ignored
+  EXPECT_EQ(0, LessonState.Number);
+  Ticks(3);  // "figure 1" at tick 4
+  Click(400, 300);
+  EXPECT_EQ(99, LessonState.Number);
+  EXPECT_EQ(0, LessonState.Step);
+  EXPECT_EQ(1, LessonState.Wait) << "the wait still runs out";
+  Ticks(2);
+  EXPECT_EQ((Phrases{Say(1, "start0"), Say(4, "figure 1"), Say(6, "letspress")}), RecordedPhrases)
+      << "item1 is never said";
+  EXPECT_EQ(kPhaseFreeChoice, LessonState.Phase);
+  EXPECT_EQ(100, LessonState.Number);
+}
+
+TEST_F(Sequencer, AClickOnAJarReplacesTheRunningWait) {
+  MaxNumber = 9;
+  LessonState = {kPhaseFreeChoice, 0, 0, 0, 3, 0, 0, 0};
+  ChooseJar(5);
+  EXPECT_EQ(4, LessonState.Wait);
+  LessonState = {kPhaseQuiz, 0, 0, 5, 2, 0, 3, 0};
+  ChooseJar(5);
+  EXPECT_EQ(1, LessonState.Wait);
+  // A click on no jar changes only Number.
+  LessonState = {kPhaseQuiz, 7, 0, 5, 2, 0, 3, 0};
+  MoveTo(100, 300);
+  Click(100, 300);
+  EXPECT_EQ(kPhaseQuiz, LessonState.Phase);
+  EXPECT_EQ(0, LessonState.Number);
+  EXPECT_EQ(2, LessonState.Wait);
+}
+
+TEST_F(Sequencer, TheExitButtonEndsTheLessonInEveryPhaseWithAnyButton) {
+  const platform::TMouseButton buttons[] = {platform::TMouseButton::mbLeft,
+                                            platform::TMouseButton::mbRight,
+                                            platform::TMouseButton::mbMiddle};
+  for (int phase = kPhaseIntroduction; phase <= kPhaseFarewell; ++phase) {
+    SCOPED_TRACE(phase);
+    MaxNumber = 6;
+    LessonState = {phase, 3, 2, 4, 1, 1, 5, 1};
+    F1fig->Timer1->SetEnabled(true);
+    Fmain->Hide();
+    Click(kExitX, kExitY, buttons[phase % 3]);
+    EXPECT_EQ(kPhaseIdle, LessonState.Phase);
+    EXPECT_EQ(-1, LessonState.Number);
+    EXPECT_EQ(-1, LessonState.Step);
+    EXPECT_EQ(0, LessonState.Wait);
+    EXPECT_FALSE(F1fig->Timer1->Enabled());
+    EXPECT_TRUE(Fmain->Visible());
+    // The next lesson starts clean.
+    Take();
+    Start(6);
+    Tick();
+    EXPECT_EQ((Phrases{Say(1, "start0")}), RecordedPhrases);
+    EXPECT_EQ(0, LessonState.Score);
+    EXPECT_EQ(0, LessonState.Round);
+  }
+}
+
+TEST_F(Sequencer, TheExitButtonIsTheTopRightCornerOfTheWindow) {
+  const struct {
+    int x, y;
+    bool exits;
+  } cases[] = {{741, 0, true}, {799, 59, true}, {740, 30, false}, {770, 60, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    LessonState = {kPhasePrize, 0, 0, 0, 1, 0, 0, 0};
+    MoveTo(c.x, c.y);
+    EXPECT_EQ(c.exits ? 1 : 0, LessonState.ExitHover);
+    Click(c.x, c.y);
+    EXPECT_EQ(c.exits ? kPhaseIdle : kPhasePrize, LessonState.Phase);
+  }
+}
+
+TEST_F(Sequencer, ThePointerIsNotFollowedOverTheJarsWhileAClickPhraseSpeaks) {
+  MaxNumber = 9;
+  LessonState = {kPhaseQuiz, 0, 0, 5, 0, 0, 3, 0};
+  MoveTo(JarX(4), JarY(4));
+  EXPECT_EQ(4, LessonState.Step);
+  ClickPhraseBusy.store(1);
+  MoveTo(JarX(8), JarY(8));
+  EXPECT_EQ(4, LessonState.Step);
+  MoveTo(kExitX, kExitY);
+  EXPECT_EQ(1, LessonState.ExitHover) << "the exit button still lights up";
+  ClickPhraseBusy.store(0);
+  MoveTo(JarX(8), JarY(8));
+  EXPECT_EQ(8, LessonState.Step);
+  EXPECT_EQ(0, LessonState.ExitHover);
+  // Outside the choosing phases the jar under the pointer is not followed.
+  LessonState.Phase = kPhaseCountAnswer;
+  MoveTo(JarX(2), JarY(2));
+  EXPECT_EQ(8, LessonState.Step);
+}
+
+TEST_F(Sequencer, RandomNumbersNeverRepeatTwiceInARow) {
+  EXPECT_EQ(0, F1fig->Random1toN(0));
+  EXPECT_EQ(0, F1fig->Random1toN(-4));
+  EXPECT_EQ(1, F1fig->Random1toN(1));
+  EXPECT_EQ(0, LastDraw) << "n of 1 or less leaves the last draw alone";
+  for (int n : {2, 3, 6, 9}) {
+    SCOPED_TRACE(n);
+    std::set<int> seen;
+    int previous = F1fig->Random1toN(n);
+    for (int i = 0; i < 2000; ++i) {
+      const int r = F1fig->Random1toN(n);
+      ASSERT_GE(r, 1);
+      ASSERT_LE(r, n);
+      ASSERT_NE(previous, r);
+      seen.insert(r);
+      previous = r;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(n), seen.size());
+  }
+  // The first draw of a run never gives 1.
+  for (int i = 0; i < 500; ++i) {
+    LastDraw = 0;
+    ASSERT_NE(1, F1fig->Random1toN(9));
+  }
+}
+
+class WholeLesson : public Sequencer, public testing::WithParamInterface<int> {};
+
+// Plays a whole lesson as a child would: three jars of free choice, then the
+// quiz answered right and wrong by turns, then the prize and the farewell.
+TEST_P(WholeLesson, PlaysFromTheMenuToTheEndPhraseByPhrase) {
+  const int m = GetParam();
+  const int questions = m / 3 + 3;
+  MenuRow = m / 3;
+  Fmain->DoIt();  // hides the menu and shows the lesson window
+  ASSERT_EQ(m, MaxNumber);
+  TickUntilPhase(kPhaseFreeChoice);
+  std::vector<std::string> intro = {"start0"};
+  for (int d = 1; d <= m; ++d) {
+    intro.push_back("figure " + std::to_string(d));
+    intro.push_back("item" + std::to_string(d));
+  }
+  intro.push_back("letspress");
+  EXPECT_EQ(intro, Texts(Take()));
+
+  const int chosen[] = {m, 2, 1};
+  for (int round = 0; round < 3; ++round) {
+    const int n = chosen[round];
+    SCOPED_TRACE(testing::Message() << "choice " << round << ", jar " << n);
+    ChooseJar(n);
+    TickUntilPhase(round < 2 ? kPhaseFreeChoice : kPhaseQuiz);
+    std::vector<std::string> expected = {"item" + std::to_string(n) + " count",
+                                         "figure " + std::to_string(n)};
+    for (int k = 1; k < n; ++k) expected.push_back(std::to_string(k) + "th");
+    expected.push_back("item" + std::to_string(n));
+    const std::string praise = n % 2 != 0 ? "molod" : "umniza";
+    expected.push_back(round < 2 ? praise + " press"
+                                 : praise + " ask0 item" + std::to_string(LessonState.Target));
+    EXPECT_EQ(expected, Texts(Take()));
+    EXPECT_EQ(round + 1, LessonState.Score);
+  }
+  EXPECT_EQ(0, LessonState.Round);
+
+  int right = 0;
+  for (int q = 0; q < questions; ++q) {
+    SCOPED_TRACE(testing::Message() << "question " << q);
+    const int asked = LessonState.Target;
+    ASSERT_GE(asked, 1);
+    ASSERT_LE(asked, m);
+    const bool answerRight = q % 2 == 0;
+    const int n = answerRight ? asked : asked % m + 1;
+    right += answerRight;
+    ChooseJar(n);
+    const bool last = q + 1 == questions;
+    TickUntilPhase(last ? kPhasePrize : kPhaseQuiz);
+    std::vector<std::string> expected = {" count"};
+    for (int k = 1; k < n; ++k) expected.push_back(std::to_string(k) + "th");
+    expected.push_back("item" + std::to_string(n));
+    const std::string judgement = answerRight ? "true " : "false ";
+    expected.push_back(last ? judgement
+                            : judgement + " ask0 item" + std::to_string(LessonState.Target));
+    EXPECT_EQ(expected, Texts(Take()));
+    EXPECT_EQ(3 + right, LessonState.Score);
+  }
+
+  TickUntilPhase(kPhaseStarCount);
+  const int stars = 3 + right;
+  EXPECT_EQ(stars, LessonState.Number);
+  TickUntilPhase(kPhaseIdle);
+  const std::string suffix = stars <= 4 ? " st34" : " st56";
+  std::vector<std::string> expected = {"prize st34", "count"};
+  for (int k = 1; k < stars; ++k) expected.push_back("bonus " + std::to_string(k) + "th");
+  expected.push_back("bonus " + std::to_string(stars) + suffix);
+  expected.push_back("congratulation prize " + std::to_string(stars) + suffix);
+  expected.push_back("molod ");
+  EXPECT_EQ(expected, Texts(Take()));
+  EXPECT_TRUE(Fmain->Visible());
+  EXPECT_EQ(m / 3, MenuRow);
+  EXPECT_EQ(0, LessonState.Score);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLesson, WholeLesson, testing::Values(3, 6, 9));
