@@ -40,10 +40,9 @@ constexpr int kMenuRows = 6;
 
 // The single pictures after Menu, in loading order.
 const std::initializer_list<std::pair<TPicture**, const char*>> kSinglePictures = {
-    {&Hint0, "Hint0"}, {&Hint1, "Hint1"}, {&Hint2, "Hint2"}, {&Hint3, "Hint3"},
-    {&Hint5, "Hint5"}, {&Sel1, "Sel1"},   {&Sel0, "Sel0"},   {&Bank, "Bank"},
-    {&Itemi, "Itemi"}, {&Ban1, "Ban1"},   {&Ban2, "Ban2"},   {&Ite2i, "Ite2i"},
-    {&star, "star"},   {&exit, "exit"},   {&bar, "bar"},
+    {&Hint0, "Hint0"}, {&Hint1, "Hint1"}, {&Hint2, "Hint2"}, {&Hint3, "Hint3"}, {&Hint5, "Hint5"},
+    {&Sel1, "Sel1"},   {&Sel0, "Sel0"},   {&Bank, "Bank"},   {&Itemi, "Itemi"}, {&Ban1, "Ban1"},
+    {&Ban2, "Ban2"},   {&Ite2i, "Ite2i"}, {&star, "star"},   {&exit, "exit"},   {&bar, "bar"},
 };
 
 // The slot is filled before the load, so a failing picture leaves an empty

@@ -93,8 +93,8 @@ class TF1fig : public platform::TForm {
 
   // The sequencer.
   void Timer1Timer(TObject* sender);
-  void PaintBox1MouseDown(TObject* sender, platform::TMouseButton button, TShiftState shift,
-                          int X, int Y);
+  void PaintBox1MouseDown(TObject* sender, platform::TMouseButton button, TShiftState shift, int X,
+                          int Y);
   void PaintBox1MouseMove(TObject* sender, TShiftState shift, int X, int Y);
   int Random1toN(int n);
 

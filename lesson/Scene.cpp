@@ -120,7 +120,8 @@ void TF1fig::Lesson0(TBitmap& target) {
   const int jarX = (W - Ban1->Width()) / 2;
   const int jarY = (H - Ban1->Height() - digit.Height()) / 2;
   if (LessonState.Step == 0) {
-    for (int pass = 0; pass < kIntroductionPasses; ++pass) PaintBankaMini(target, jarX, jarY, number);
+    for (int pass = 0; pass < kIntroductionPasses; ++pass)
+      PaintBankaMini(target, jarX, jarY, number);
   }
   target.Canvas().Draw((W - digit.Width()) / 2, jarY - digit.Height(), digit);
 
@@ -186,7 +187,9 @@ void TF1fig::Lesson6(TBitmap& target) {
   PaintStars(target, x, y, LessonState.Step);
 }
 
-void TF1fig::Lesson7(TBitmap& target) { Lesson6(target); }
+void TF1fig::Lesson7(TBitmap& target) {
+  Lesson6(target);
+}
 
 void TF1fig::PaintBanka(TBitmap& target, int x, int y, int count) {
   PaintSmallJar(target, x, y, count, *Bank);
@@ -201,8 +204,7 @@ void TF1fig::PaintBankaBig(TBitmap& target, int x, int y, int count) {
   target.Canvas().Draw(x, y, jar);
   if (count < 1 || count > kMaxBigJarCount) return;
   // The digit goes in before the strawberries, which cover it where they meet.
-  const TPicture* digit =
-      GlyphAt(count == LessonState.Number ? HotGlyphs : Glyphs, count);
+  const TPicture* digit = GlyphAt(count == LessonState.Number ? HotGlyphs : Glyphs, count);
   if (digit != nullptr) {
     target.Canvas().Draw(x + (jar.Width() - Glyphs[0]->Width()) / 2,
                          y + (jar.Height() - Glyphs[0]->Height()) / 3, *digit);
@@ -238,8 +240,8 @@ int TF1fig::XYtoIND_3x3(int x, int y) {
   const TGridGeometry grid = GridGeometry();
   // Strict bounds: the grid's first column and first row belong to no jar.
   if (!(grid.Left < x && x < grid.Right() && grid.Top < y && y < grid.Bottom())) return 0;
-  const int n = (x - grid.Left) / grid.CellWidth + 1 +
-                kGridColumns * ((y - grid.Top) / grid.CellHeight);
+  const int n =
+      (x - grid.Left) / grid.CellWidth + 1 + kGridColumns * ((y - grid.Top) / grid.CellHeight);
   return n > MaxNumber ? 0 : n;
 }
 

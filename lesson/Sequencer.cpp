@@ -19,16 +19,26 @@ constexpr int kFreeChoices = 3;
 // Phase 0's Number after a skip click: above any lesson's highest number.
 constexpr int kSkipIntroduction = 99;
 
-std::string Praise(int number) { return number % 2 != 0 ? "molod" : "umniza"; }
+std::string Praise(int number) {
+  return number % 2 != 0 ? "molod" : "umniza";
+}
 
 // The word for stars that goes after a number.
-std::string StarSuffix(int k) { return k == 3 || k == 4 ? " st34" : " st56"; }
+std::string StarSuffix(int k) {
+  return k == 3 || k == 4 ? " st34" : " st56";
+}
 
-int QuestionCount() { return MaxNumber / 3 + 3; }
+int QuestionCount() {
+  return MaxNumber / 3 + 3;
+}
 
-std::string CountingWord(int k) { return std::to_string(k) + "th"; }
+std::string CountingWord(int k) {
+  return std::to_string(k) + "th";
+}
 
-std::string Item(int k) { return "item" + std::to_string(k); }
+std::string Item(int k) {
+  return "item" + std::to_string(k);
+}
 
 }  // namespace
 

@@ -135,7 +135,9 @@ void TFmain::PaintBox1MouseMove(TObject*, TShiftState, int, int Y) {
   }
 }
 
-void TFmain::PaintBox1Click(TObject*) { DoIt(); }
+void TFmain::PaintBox1Click(TObject*) {
+  DoIt();
+}
 
 void TFmain::DoIt() {
   CopyMenuRowToHeader(MenuRow);

@@ -93,7 +93,9 @@ void TImage::Paint(TCanvas& canvas) {
   if (!Picture.Empty()) canvas.Draw(0, 0, Picture);
 }
 
-void TProgressBar::SetPosition(int position) { position_ = std::clamp(position, Min, Max); }
+void TProgressBar::SetPosition(int position) {
+  position_ = std::clamp(position, Min, Max);
+}
 
 void TProgressBar::Paint(TCanvas& canvas) {
   constexpr std::uint32_t kTrack = 0xE6E6E6;

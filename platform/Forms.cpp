@@ -262,7 +262,8 @@ void TForm::HandleEvent(const SDL_Event& event) {
       break;
     case SDL_MOUSEMOTION: {
       if (!visible_) break;
-      TControl* target = captured_ != nullptr ? captured_ : ControlAt(event.motion.x, event.motion.y);
+      TControl* target =
+          captured_ != nullptr ? captured_ : ControlAt(event.motion.x, event.motion.y);
       if (auto* box = dynamic_cast<TPaintBox*>(target); box != nullptr && box->OnMouseMove) {
         int ox = 0, oy = 0;
         box->ClientOrigin(ox, oy);
@@ -280,8 +281,9 @@ void TForm::HandleEvent(const SDL_Event& event) {
       if (box->OnMouseDown) {
         int ox = 0, oy = 0;
         box->ClientOrigin(ox, oy);
-        box->OnMouseDown(box, MouseButton(event.button.button), ButtonState(SDL_GetMouseState(nullptr, nullptr)),
-                         event.button.x - ox, event.button.y - oy);
+        box->OnMouseDown(box, MouseButton(event.button.button),
+                         ButtonState(SDL_GetMouseState(nullptr, nullptr)), event.button.x - ox,
+                         event.button.y - oy);
       }
       break;
     }
@@ -294,7 +296,7 @@ void TForm::HandleEvent(const SDL_Event& event) {
       int ox = 0, oy = 0;
       box->ClientOrigin(ox, oy);
       if (TRect{ox, oy, ox + box->Width, oy + box->Height}.Contains(event.button.x,
-                                                                     event.button.y) &&
+                                                                    event.button.y) &&
           box->OnClick) {
         box->OnClick(box);
       }
@@ -378,9 +380,13 @@ void TApplication::DestroyForms() {
   mainForm_ = nullptr;
 }
 
-void TApplication::AddTimer(TTimer* timer) { timers_.push_back(timer); }
+void TApplication::AddTimer(TTimer* timer) {
+  timers_.push_back(timer);
+}
 
-void TApplication::RemoveTimer(TTimer* timer) { std::erase(timers_, timer); }
+void TApplication::RemoveTimer(TTimer* timer) {
+  std::erase(timers_, timer);
+}
 
 int TApplication::MillisecondsToNextTimer() const {
   const std::uint64_t now = SDL_GetTicks64();
@@ -467,7 +473,8 @@ void TApplication::Run() {
 }
 
 void TApplication::ShowException(const std::string& message) {
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), message.c_str(), nullptr) != 0) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), message.c_str(), nullptr) !=
+      0) {
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), message.c_str());
   }
 }

@@ -52,9 +52,9 @@ SDL_Surface* DecodePng(TResourceBytes bytes, bool* hasAlpha) {
   // BGRA bytes are ARGB8888 on a little-endian machine; without alpha the
   // fourth byte is filler and the surface is read as XRGB8888.
   image.format = PNG_FORMAT_BGRA;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
-      0, static_cast<int>(image.width), static_cast<int>(image.height), 32,
-      alpha ? kAlphaFormat : kOpaqueFormat);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width),
+                                                        static_cast<int>(image.height), 32,
+                                                        alpha ? kAlphaFormat : kOpaqueFormat);
   if (surface == nullptr) {
     png_image_free(&image);
     throw EInvalidGraphic(std::string("Out of memory for a picture: ") + SDL_GetError());
@@ -89,9 +89,13 @@ void TCanvas::DrawSurface(int x, int y, SDL_Surface* source) {
   Changed();
 }
 
-void TCanvas::Draw(int x, int y, const TPicture& picture) { DrawSurface(x, y, picture.Surface()); }
+void TCanvas::Draw(int x, int y, const TPicture& picture) {
+  DrawSurface(x, y, picture.Surface());
+}
 
-void TCanvas::Draw(int x, int y, const TBitmap& bitmap) { DrawSurface(x, y, bitmap.Surface()); }
+void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
+  DrawSurface(x, y, bitmap.Surface());
+}
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect) {
   if (surface_ == nullptr || source.surface_ == nullptr) return;
@@ -154,7 +158,9 @@ TColorRGBA TCanvas::Pixel(int x, int y) const {
 
 TPicture::TPicture() = default;
 
-TPicture::~TPicture() { SDL_FreeSurface(surface_); }
+TPicture::~TPicture() {
+  SDL_FreeSurface(surface_);
+}
 
 void TPicture::LoadFromResourceName(std::string_view name) {
   TResourceBytes bytes = FindResource(name, "RCDATA");
@@ -171,14 +177,20 @@ void TPicture::LoadFromBytes(TResourceBytes bytes) {
   canvas_ = TCanvas(surface_, 0, 0, SurfaceRect(surface_));
 }
 
-int TPicture::Width() const { return surface_ ? surface_->w : 0; }
-int TPicture::Height() const { return surface_ ? surface_->h : 0; }
+int TPicture::Width() const {
+  return surface_ ? surface_->w : 0;
+}
+int TPicture::Height() const {
+  return surface_ ? surface_->h : 0;
+}
 
 // ---------------------------------------------------------------------------
 
 TBitmap::TBitmap() = default;
 
-TBitmap::~TBitmap() { SDL_FreeSurface(surface_); }
+TBitmap::~TBitmap() {
+  SDL_FreeSurface(surface_);
+}
 
 void TBitmap::SetSize(int width, int height) {
   width = std::max(width, 0);
@@ -196,7 +208,11 @@ void TBitmap::SetSize(int width, int height) {
   canvas_ = TCanvas(surface_, 0, 0, SurfaceRect(surface_));
 }
 
-int TBitmap::Width() const { return width_; }
-int TBitmap::Height() const { return height_; }
+int TBitmap::Width() const {
+  return width_;
+}
+int TBitmap::Height() const {
+  return height_;
+}
 
 }  // namespace platform

@@ -22,7 +22,9 @@ struct TRect {
   bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
 };
 
-inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+inline TRect Rect(int left, int top, int right, int bottom) {
+  return {left, top, right, bottom};
+}
 
 // Modifier keys and mouse buttons held during an input event.
 enum TShiftFlag : std::uint32_t {

@@ -72,9 +72,9 @@ bool Convert(TResourceBytes image, Samples& samples) {
   Uint32 length = 0;
   if (SDL_LoadWAV_RW(source, 1, &spec, &buffer, &length) == nullptr) return false;
   SDL_AudioCVT cvt;
-  bool ok = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1,
-                              kRate) >= 0 &&
-            length <= kMaxClipBytes;
+  bool ok =
+      SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, kRate) >= 0 &&
+      length <= kMaxClipBytes;
   if (ok) {
     std::vector<Uint8> work(static_cast<std::size_t>(length) * std::max(cvt.len_mult, 1));
     std::memcpy(work.data(), buffer, length);
@@ -91,7 +91,9 @@ bool Convert(TResourceBytes image, Samples& samples) {
   return ok;
 }
 
-const std::uint8_t* ImageKey(TResourceBytes image) { return image.data(); }
+const std::uint8_t* ImageKey(TResourceBytes image) {
+  return image.data();
+}
 
 // The length of a RIFF image as its header gives it, for images passed by
 // address alone.
@@ -164,9 +166,8 @@ void PlaySoundMemory(const std::uint8_t* image) {
   channel.current = &found->second;
   channel.position = 0;
   channel.finished.notify_all();
-  channel.finished.wait(lock, [&] {
-    return channel.generation != mine || channel.current == nullptr;
-  });
+  channel.finished.wait(lock,
+                        [&] { return channel.generation != mine || channel.current == nullptr; });
 }
 
 void StopSound() {

@@ -27,12 +27,12 @@ struct PictureRow {
 
 std::vector<PictureRow> ShippedPictures() {
   std::vector<PictureRow> rows = {
-      {"Menu", 300, 360, true},  {"Hint0", 27, 53, true},  {"Hint1", 27, 53, true},
-      {"Hint2", 27, 53, true},   {"Hint3", 27, 53, true},  {"Hint5", 27, 53, true},
-      {"Sel1", 300, 60, true},   {"Sel0", 78, 105, true},  {"Bank", 106, 160, true},
-      {"Itemi", 25, 25, true},   {"Ban1", 80, 121, true},  {"Ban2", 212, 320, true},
-      {"Ite2i", 50, 50, true},   {"star", 40, 40, true},   {"exit", 60, 60, true},
-      {"bar", 440, 60, false},   {"fon1", 800, 600, false}, {"splash", 300, 60, true},
+      {"Menu", 300, 360, true}, {"Hint0", 27, 53, true},   {"Hint1", 27, 53, true},
+      {"Hint2", 27, 53, true},  {"Hint3", 27, 53, true},   {"Hint5", 27, 53, true},
+      {"Sel1", 300, 60, true},  {"Sel0", 78, 105, true},   {"Bank", 106, 160, true},
+      {"Itemi", 25, 25, true},  {"Ban1", 80, 121, true},   {"Ban2", 212, 320, true},
+      {"Ite2i", 50, 50, true},  {"star", 40, 40, true},    {"exit", 60, 60, true},
+      {"bar", 440, 60, false},  {"fon1", 800, 600, false}, {"splash", 300, 60, true},
   };
   for (int i = 0; i < kGlyphCount; ++i) {
     rows.push_back({GlyphTable[i].Name, 42, 71, true});
@@ -42,10 +42,16 @@ std::vector<PictureRow> ShippedPictures() {
 }
 
 // Colour type byte of a PNG's header chunk: 2 = RGB, 6 = RGBA.
-int PngColourType(TResourceBytes png) { return png.size() > 25 ? png[25] : -1; }
-int PngBitDepth(TResourceBytes png) { return png.size() > 24 ? png[24] : -1; }
+int PngColourType(TResourceBytes png) {
+  return png.size() > 25 ? png[25] : -1;
+}
+int PngBitDepth(TResourceBytes png) {
+  return png.size() > 24 ? png[24] : -1;
+}
 
-std::uint8_t AlphaAt(const TPicture& picture, int x, int y) { return picture.Canvas().Pixel(x, y).A; }
+std::uint8_t AlphaAt(const TPicture& picture, int x, int y) {
+  return picture.Canvas().Pixel(x, y).A;
+}
 
 bool FullyOpaque(const TPicture& picture) {
   for (int y = 0; y < picture.Height(); ++y)
@@ -192,8 +198,12 @@ struct Wave {
   double seconds = 0;
 };
 
-std::uint32_t Le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t Le16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 
 Wave ParseWave(TResourceBytes bytes) {
   Wave w;
@@ -263,10 +273,8 @@ TEST(ShippedClips, EveryComposedPhraseEndsBeforeTheNextOneStarts) {
     double limit;
   };
   std::vector<Limit> limits = {
-      {"count", sum({"count"}), 1.8},
-      {"true", sum({"true"}), 1.8},
-      {"false", sum({"false"}), 1.8},
-      {"prize st34", sum({"prize", "st34"}), 2.8},
+      {"count", sum({"count"}), 1.8},   {"true", sum({"true"}), 1.8},
+      {"false", sum({"false"}), 1.8},   {"prize st34", sum({"prize", "st34"}), 2.8},
       {"start0", sum({"start0"}), 2.8},
   };
   for (int n = 1; n <= 9; ++n) {

@@ -25,8 +25,9 @@ TEST_F(LessonWindow, IsCreatedIdleWithItsBackBufferAndAStoppedTimer) {
   LessonState = {7, 7, 7, 7, 7, 7, 7, 7};
   F1fig->FormCreate(F1fig);
   const TLessonState& s = LessonState;
-  EXPECT_EQ((std::array{-1, -1, -1, 7, 0, 7, 0, 7}),
-            (std::array{s.Phase, s.Number, s.Step, s.Target, s.Wait, s.ExitHover, s.Score, s.Round}));
+  EXPECT_EQ(
+      (std::array{-1, -1, -1, 7, 0, 7, 0, 7}),
+      (std::array{s.Phase, s.Number, s.Step, s.Target, s.Wait, s.ExitHover, s.Score, s.Round}));
 }
 
 TEST_F(LessonWindow, ShowingStartsTheIntroductionAndTheTimer) {
@@ -52,8 +53,9 @@ TEST_F(LessonWindow, ClosingResetsTheLessonButNotItsScoreAndGivesTheMenuBack) {
   LessonState = {kPhaseCountAnswer, 5, 3, 4, 2, 1, 6, 2};
   F1fig->Close();
   const TLessonState& s = LessonState;
-  EXPECT_EQ((std::array{-1, -1, -1, 4, 0, 1, 6, 2}),
-            (std::array{s.Phase, s.Number, s.Step, s.Target, s.Wait, s.ExitHover, s.Score, s.Round}));
+  EXPECT_EQ(
+      (std::array{-1, -1, -1, 4, 0, 1, 6, 2}),
+      (std::array{s.Phase, s.Number, s.Step, s.Target, s.Wait, s.ExitHover, s.Score, s.Round}));
   EXPECT_FALSE(F1fig->Timer1->Enabled());
   EXPECT_FALSE(F1fig->Visible());
   EXPECT_TRUE(Fmain->Visible());

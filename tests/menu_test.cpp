@@ -1,13 +1,13 @@
 // The main menu: rows chosen by pointer and keys, and what each row does.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/Forms.h"
 #include "platform/Object.h"
@@ -22,7 +22,9 @@ namespace {
 
 using MainMenu = GameTest;
 
-void Key(std::uint16_t code) { Fmain->FormKeyDown(Fmain, code, 0); }
+void Key(std::uint16_t code) {
+  Fmain->FormKeyDown(Fmain, code, 0);
+}
 
 bool HeaderShowsMenuRow(int row) {
   for (int y = 0; y < 60; y += 2)
@@ -54,8 +56,11 @@ TEST_F(MainMenu, ArrowKeysMoveWithinTheRowsAndRepaintOnlyWhenTheyMove) {
   } steps[] = {
       {platform::VK_DOWN, 0, 1},  // nothing selected yet: Down selects the title
       {platform::VK_UP, 0, 1},    // already at the top
-      {platform::VK_DOWN, 1, 2}, {platform::VK_DOWN, 2, 3}, {platform::VK_DOWN, 3, 4},
-      {platform::VK_DOWN, 4, 5}, {platform::VK_DOWN, 5, 6},
+      {platform::VK_DOWN, 1, 2},
+      {platform::VK_DOWN, 2, 3},
+      {platform::VK_DOWN, 3, 4},
+      {platform::VK_DOWN, 4, 5},
+      {platform::VK_DOWN, 5, 6},
       {platform::VK_DOWN, 5, 6},  // already at the bottom
       {'A', 5, 6},                // other keys do nothing
       {platform::VK_UP, 4, 7},
@@ -83,8 +88,8 @@ TEST_F(MainMenu, ThePointerSelectsTheRowUnderItAlsoWhileDraggedOutside) {
   const struct {
     int y;
     int row;
-  } cases[] = {{0, 0},   {59, 0},  {60, 1},  {119, 1},   {359, 5},  {360, 6},
-               {-1, 0},  {-59, 0}, {-60, -1}, {-200, -3}, {1000, 16}};
+  } cases[] = {{0, 0},  {59, 0},  {60, 1},   {119, 1},   {359, 5},  {360, 6},
+               {-1, 0}, {-59, 0}, {-60, -1}, {-200, -3}, {1000, 16}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.y);
     const int before = menuPaints;

@@ -56,8 +56,8 @@ TEST(Picture, AMissingResourceRaisesTheLoadError) {
 TEST(Picture, BytesThatAreNoPngRaiseTheDecodersMessage) {
   std::vector<std::uint8_t> png = SolidPng(4, 4, 0x112233);
   const std::vector<std::vector<std::uint8_t>> broken = {
-      {},                                                      // nothing
-      {'G', 'I', 'F', '8', '9', 'a'},                          // another format
+      {},                                                        // nothing
+      {'G', 'I', 'F', '8', '9', 'a'},                            // another format
       std::vector<std::uint8_t>(png.begin(), png.begin() + 40),  // cut short
   };
   for (const auto& bytes : broken) {
@@ -99,16 +99,17 @@ TEST_F(CanvasTest, APictureWithAlphaIsBlendedAndOneWithoutCovers) {
   target.Canvas().Draw(0, 0, *half);
   target.Canvas().Draw(5, 0, *clear);
   target.Canvas().Draw(10, 0, *opaque);
-  EXPECT_TRUE(Near(0x808080, RGBAt(target.Canvas(), 1, 1))) << std::hex << RGBAt(target.Canvas(), 1, 1);
+  EXPECT_TRUE(Near(0x808080, RGBAt(target.Canvas(), 1, 1)))
+      << std::hex << RGBAt(target.Canvas(), 1, 1);
   EXPECT_EQ(0x000000u, RGBAt(target.Canvas(), 6, 1));
   EXPECT_EQ(0x0000FFu, RGBAt(target.Canvas(), 11, 1));
 }
 
 TEST_F(CanvasTest, DrawingIsClippedToTheTarget) {
   auto red = SolidPicture(6, 6, 0xFF0000);
-  target.Canvas().Draw(-3, -3, *red);   // only its bottom-right quarter is inside
-  target.Canvas().Draw(17, 7, *red);    // only its top-left corner is inside
-  target.Canvas().Draw(100, 100, *red); // wholly outside
+  target.Canvas().Draw(-3, -3, *red);    // only its bottom-right quarter is inside
+  target.Canvas().Draw(17, 7, *red);     // only its top-left corner is inside
+  target.Canvas().Draw(100, 100, *red);  // wholly outside
   EXPECT_EQ(0xFF0000u, RGBAt(target.Canvas(), 0, 0));
   EXPECT_EQ(0xFF0000u, RGBAt(target.Canvas(), 2, 2));
   EXPECT_EQ(0x000000u, RGBAt(target.Canvas(), 3, 3));

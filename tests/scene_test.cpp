@@ -28,8 +28,12 @@ constexpr std::uint32_t kExit = 0x800080;
 constexpr std::uint32_t kGloss = 0xFFFFFF;  // drawn half transparent
 constexpr std::uint32_t kHeader = 0x804000;
 
-std::uint32_t Blue(int d) { return 0x000040 + 0x0C * static_cast<std::uint32_t>(d); }
-std::uint32_t Orange(int d) { return 0xF08000 + 0x100 * static_cast<std::uint32_t>(d); }
+std::uint32_t Blue(int d) {
+  return 0x000040 + 0x0C * static_cast<std::uint32_t>(d);
+}
+std::uint32_t Orange(int d) {
+  return 0xF08000 + 0x100 * static_cast<std::uint32_t>(d);
+}
 // Half-transparent glass over a colour, as blended.
 std::uint32_t GlassOver(std::uint32_t under) {
   auto mix = [&](int shift) {
@@ -89,8 +93,8 @@ class Scene : public testing_support::GameTest {
   void ExpectAt(std::initializer_list<Expected> points) const {
     for (const Expected& p : points) {
       const std::uint32_t got = At(p.x, p.y);
-      EXPECT_TRUE(Near(p.colour, got)) << "at (" << p.x << ", " << p.y << ") expected "
-                                       << std::hex << p.colour << " got " << got;
+      EXPECT_TRUE(Near(p.colour, got)) << "at (" << p.x << ", " << p.y << ") expected " << std::hex
+                                       << p.colour << " got " << got;
     }
   }
 
@@ -113,10 +117,10 @@ TEST_F(Scene, TheMascotStandsCentredWhenThereIsNothingElseToShow) {
   const struct {
     int phase, number, step;
   } states[] = {
-      {kPhaseIdle, -1, -1}, {42, 0, 0},           // idle, or no such phase
-      {kPhaseIntroduction, 0, -1},                 // before the first digit
-      {kPhaseIntroduction, 10, 0},                 // after the last
-      {kPhasePrize, 0, -1},  {kPhaseStarCount, 0, -1},  // no star earned
+      {kPhaseIdle, -1, -1},        {42, 0, 0},                // idle, or no such phase
+      {kPhaseIntroduction, 0, -1},                            // before the first digit
+      {kPhaseIntroduction, 10, 0},                            // after the last
+      {kPhasePrize, 0, -1},        {kPhaseStarCount, 0, -1},  // no star earned
       {kPhaseFarewell, 0, 0},
   };
   for (const auto& s : states) {
@@ -135,8 +139,8 @@ TEST_F(Scene, TheGridMatchesTheWorkedExample) {
   // strawberries in front, four along the bottom and one above on the left.
   EXPECT_COLOURS({348, 251, GlassOver(kBackground)}, {452, 409, GlassOver(kBackground)},
                  {240, 300, kBackground}, {379, 294, GlassOver(Blue(5))},
-                 {420, 364, GlassOver(Blue(5))}, {350, 375, kStrawberry},
-                 {449, 399, kStrawberry}, {350, 350, kStrawberry}, {374, 374, kStrawberry},
+                 {420, 364, GlassOver(Blue(5))}, {350, 375, kStrawberry}, {449, 399, kStrawberry},
+                 {350, 350, kStrawberry}, {374, 374, kStrawberry},
                  {375, 350, GlassOver(kBackground)}, {349, 375, GlassOver(kBackground)});
   // Every jar k at (241 + 106 * ((k - 1) % 3), 90 + 160 * ((k - 1) / 3)),
   // its bottom row of strawberries starting at x + 41, 28, 16 or 3.
@@ -165,14 +169,13 @@ TEST_F(Scene, SmallLessonsFillOnlyTheFirstRowsOfTheGrid) {
 
 TEST_F(Scene, StrawberriesAreCentredOnlyWhileTheyAreFewerThanARow) {
   // Bank rows start at x + 41, 28, 16, 3 for 1, 2, 3, 4+ strawberries.
-  const struct {
-    int count, firstX;
-  } rows[] = {{1, 41}, {2, 28}, {3, 16}, {4, 3}, {7, 3}};
+  const struct { int count, firstX; } rows[] = {{1, 41}, {2, 28}, {3, 16}, {4, 3}, {7, 3}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.count);
     Paint(kPhaseIdle, -1, -1);
     F1fig->PaintBanka(*BackBuffer, 100, 100, r.count);
-    EXPECT_COLOURS({100 + r.firstX, 225, kStrawberry}, {100 + r.firstX - 1, 225, GlassOver(kBackground)});
+    EXPECT_COLOURS({100 + r.firstX, 225, kStrawberry},
+                   {100 + r.firstX - 1, 225, GlassOver(kBackground)});
   }
   // Ban1: x + 28, 15, 3; the short top row is aligned left, not centred.
   Paint(kPhaseIdle, -1, -1);
@@ -187,16 +190,15 @@ TEST_F(Scene, StrawberriesAreCentredOnlyWhileTheyAreFewerThanARow) {
 TEST_F(Scene, TheCountingJarMatchesTheWorkedExample) {
   Paint(kPhaseCountChosen, 7, 0);
   EXPECT_COLOURS({294, 170, GlassOver(kBackground)}, {505, 489, GlassOver(kBackground)},
-                 {379, 253, Orange(7)}, {420, 323, Orange(7)},
-                 {300, 430, kBigStrawberry}, {350, 430, kBigStrawberry},
-                 {400, 430, kBigStrawberry}, {499, 479, kBigStrawberry},
-                 {300, 380, kBigStrawberry}, {350, 380, kBigStrawberry},
-                 {400, 380, kBigStrawberry}, {450, 380, GlassOver(kBackground)},
-                 {299, 430, GlassOver(kBackground)});
+                 {379, 253, Orange(7)}, {420, 323, Orange(7)}, {300, 430, kBigStrawberry},
+                 {350, 430, kBigStrawberry}, {400, 430, kBigStrawberry}, {499, 479, kBigStrawberry},
+                 {300, 380, kBigStrawberry}, {350, 380, kBigStrawberry}, {400, 380, kBigStrawberry},
+                 {450, 380, GlassOver(kBackground)}, {299, 430, GlassOver(kBackground)});
   // On the steps between, the digit of the count so far is blue; right after
   // the click the jar is empty and has no digit.
   Paint(kPhaseCountChosen, 7, 3);
-  EXPECT_COLOURS({379, 253, Blue(3)}, {400, 430, kBigStrawberry}, {450, 430, GlassOver(kBackground)});
+  EXPECT_COLOURS({379, 253, Blue(3)}, {400, 430, kBigStrawberry},
+                 {450, 430, GlassOver(kBackground)});
   Paint(kPhaseCountAnswer, 7, 7);
   EXPECT_COLOURS({379, 253, Orange(7)});
   Paint(kPhaseCountChosen, 7, -1);
@@ -209,7 +211,7 @@ TEST_F(Scene, TheCountingJarMatchesTheWorkedExample) {
 }
 
 TEST_F(Scene, StrawberriesCoverTheBigJarsDigit) {
-  Paint(kPhaseCountChosen, 0, 0);  // an empty frame
+  Paint(kPhaseCountChosen, 0, 0);                   // an empty frame
   F1fig->PaintBankaBig(*BackBuffer, 294, 170, 15);  // a fourth row reaches the digit
   EXPECT_COLOURS({380, 260, Blue(15)}, {380, 290, kBigStrawberry});
   Paint(kPhaseCountChosen, 0, 0);
@@ -221,8 +223,9 @@ TEST_F(Scene, TheStarJarCountsStarsFourToARow) {
   Paint(kPhaseStarCount, 5, 0);  // before counting: the mascot inside the jar
   EXPECT_COLOURS({361, 241, kMascot}, {360, 241, GlassOver(kBackground)});
   Paint(kPhaseStarCount, 5, 5);
-  EXPECT_COLOURS({320, 440, kStar}, {359, 479, kStar}, {440, 440, kStar}, {480, 440, GlassOver(kBackground)},
-                 {320, 400, kStar}, {360, 400, GlassOver(kBackground)}, {319, 440, GlassOver(kBackground)},
+  EXPECT_COLOURS({320, 440, kStar}, {359, 479, kStar}, {440, 440, kStar},
+                 {480, 440, GlassOver(kBackground)}, {320, 400, kStar},
+                 {360, 400, GlassOver(kBackground)}, {319, 440, GlassOver(kBackground)},
                  {379, 253, Blue(5)});
   Paint(kPhaseStarCount, 1, 1);  // one star is not centred
   EXPECT_COLOURS({320, 440, kStar});
@@ -231,9 +234,7 @@ TEST_F(Scene, TheStarJarCountsStarsFourToARow) {
 }
 
 TEST_F(Scene, TheStarBarShowsTheScoreUpToTen) {
-  const struct {
-    int score, stars;
-  } cases[] = {{0, 0}, {-3, 0}, {3, 3}, {10, 10}, {12, 10}};
+  const struct { int score, stars; } cases[] = {{0, 0}, {-3, 0}, {3, 3}, {10, 10}, {12, 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.score);
     LessonState.Score = c.score;
@@ -299,12 +300,12 @@ TEST_F(Scene, TheHitTestFindsTheJarUnderAPoint) {
   const struct {
     int maxNumber, x, y, jar;
   } cases[] = {
-      {9, 241, 300, 0},  {9, 559, 300, 0},  {9, 242, 91, 1},   {9, 558, 569, 9},
-      {9, 242, 90, 0},   {9, 300, 570, 0},  {9, 347, 250, 5},  {9, 452, 409, 5},
+      {9, 241, 300, 0},     {9, 559, 300, 0},     {9, 242, 91, 1},  {9, 558, 569, 9},
+      {9, 242, 90, 0},      {9, 300, 570, 0},     {9, 347, 250, 5}, {9, 452, 409, 5},
       {9, 346, 250, 5 - 1}, {9, 347, 249, 5 - 3}, {9, 453, 300, 6}, {9, 400, 410, 8},
-      {9, -5, -5, 0},    {9, 800, 600, 0},
-      {6, 400, 300, 5},  {6, 400, 500, 0},  {6, 558, 409, 6},
-      {3, 400, 200, 2},  {3, 400, 300, 0},  {3, 300, 249, 1},  {3, 300, 250, 0},
+      {9, -5, -5, 0},       {9, 800, 600, 0},     {6, 400, 300, 5}, {6, 400, 500, 0},
+      {6, 558, 409, 6},     {3, 400, 200, 2},     {3, 400, 300, 0}, {3, 300, 249, 1},
+      {3, 300, 250, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.maxNumber << " jars at (" << c.x << ", " << c.y << ")");

@@ -21,8 +21,12 @@ constexpr int kExitX = 770;
 constexpr int kExitY = 30;
 
 // The middle of jar k of the grid.
-int JarX(int k) { return 241 + 106 * ((k - 1) % 3) + 53; }
-int JarY(int k) { return 90 + 160 * ((k - 1) / 3) + 80; }
+int JarX(int k) {
+  return 241 + 106 * ((k - 1) % 3) + 53;
+}
+int JarY(int k) {
+  return 90 + 160 * ((k - 1) / 3) + 80;
+}
 
 class Sequencer : public testing_support::GameTest {
  protected:
@@ -64,8 +68,12 @@ class Sequencer : public testing_support::GameTest {
   }
 };
 
-TRecordedPhrase Say(int tick, std::string text) { return {tick, false, std::move(text)}; }
-TRecordedPhrase ClickSay(int tick, std::string text) { return {tick, true, std::move(text)}; }
+TRecordedPhrase Say(int tick, std::string text) {
+  return {tick, false, std::move(text)};
+}
+TRecordedPhrase ClickSay(int tick, std::string text) {
+  return {tick, true, std::move(text)};
+}
 
 }  // namespace
 
@@ -74,10 +82,10 @@ TEST_F(Sequencer, TheIntroductionOfThreeDigitsIsPacedInTicks) {
   LessonState.Round = 2;
   Start(3);
   Ticks(20);
-  EXPECT_EQ((Phrases{Say(1, "start0"), Say(4, "figure 1"), Say(6, "item1"), Say(9, "figure 2"),
-                     Say(11, "item2"), Say(14, "figure 3"), Say(16, "item3"),
-                     Say(19, "letspress")}),
-            RecordedPhrases);
+  EXPECT_EQ(
+      (Phrases{Say(1, "start0"), Say(4, "figure 1"), Say(6, "item1"), Say(9, "figure 2"),
+               Say(11, "item2"), Say(14, "figure 3"), Say(16, "item3"), Say(19, "letspress")}),
+      RecordedPhrases);
   EXPECT_EQ(kPhaseFreeChoice, LessonState.Phase);
   EXPECT_EQ(0, LessonState.Step);
   EXPECT_EQ(0, LessonState.Score);
@@ -162,11 +170,11 @@ TEST_F(Sequencer, TheStarsAreCountedIntoTheJarAndTheWindowClosesItself) {
   EXPECT_EQ(kPhaseFarewell, LessonState.Phase);
   EXPECT_EQ(0, LessonState.Score);
   Tick();
-  EXPECT_EQ((Phrases{Say(2, "prize st34"), Say(5, "count"), Say(7, "bonus 1th"),
-                     Say(9, "bonus 2th"), Say(11, "bonus 3th"), Say(13, "bonus 4th"),
-                     Say(15, "bonus 5 st56"), Say(19, "congratulation prize 5 st56"),
-                     Say(23, "molod ")}),
-            RecordedPhrases);
+  EXPECT_EQ(
+      (Phrases{Say(2, "prize st34"), Say(5, "count"), Say(7, "bonus 1th"), Say(9, "bonus 2th"),
+               Say(11, "bonus 3th"), Say(13, "bonus 4th"), Say(15, "bonus 5 st56"),
+               Say(19, "congratulation prize 5 st56"), Say(23, "molod ")}),
+      RecordedPhrases);
   EXPECT_EQ(kPhaseIdle, LessonState.Phase) << "closed at tick 26";
   EXPECT_TRUE(Fmain->Visible());
   EXPECT_EQ(2, MenuRow);
@@ -203,7 +211,7 @@ TEST_F(Sequencer, TheWordForStarsAgreesWithTheirNumber) {
 
 TEST_F(Sequencer, ASkipClickEndsTheIntroductionAfterTheRunningWait) {
   Start(9);
-  Tick();  // start0
+  Tick();           // start0
   Click(400, 300);  // before "figure 1": ignored
   EXPECT_EQ(0, LessonState.Number);
   Ticks(3);  // "figure 1" at tick 4

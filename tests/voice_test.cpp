@@ -93,7 +93,8 @@ long Find(const std::vector<std::int16_t>& haystack, const std::vector<std::int1
   const std::size_t n = std::min<std::size_t>(needle.size(), 1000);
   if (n == 0) return -1;
   for (std::size_t i = from; i + n <= haystack.size(); ++i) {
-    if (haystack[i] == needle[0] && std::equal(needle.begin(), needle.begin() + n, haystack.begin() + i)) {
+    if (haystack[i] == needle[0] &&
+        std::equal(needle.begin(), needle.begin() + n, haystack.begin() + i)) {
       return static_cast<long>(i);
     }
   }
@@ -112,14 +113,31 @@ TEST(FindVoiceKey, MatchesWholeKeysExactly) {
     const char* word;
     int row;
   } cases[] = {
-      {"start0", 0},  {"1", 1},      {"10", 10},     {"1th", 11},       {"10th", 20},
-      {"item1", 21},  {"item10", 30}, {"letspress", 31}, {"ask", 36},  {"ask0", 44},
-      {"st56", 50},   {"bonus2", 47},
+      {"start0", 0},
+      {"1", 1},
+      {"10", 10},
+      {"1th", 11},
+      {"10th", 20},
+      {"item1", 21},
+      {"item10", 30},
+      {"letspress", 31},
+      {"ask", 36},
+      {"ask0", 44},
+      {"st56", 50},
+      {"bonus2", 47},
       // resource names are not keys
-      {"start", -1},  {"f1", -1},    {"i3", -1},
+      {"start", -1},
+      {"f1", -1},
+      {"i3", -1},
       // case matters, nothing is trimmed, no prefix match
-      {"Item3", -1},  {"ITEM3", -1}, {"item3 ", -1}, {" item3", -1}, {"item", -1},
-      {"as", -1},     {"0", -1},     {"", -1},
+      {"Item3", -1},
+      {"ITEM3", -1},
+      {"item3 ", -1},
+      {" item3", -1},
+      {"item", -1},
+      {"as", -1},
+      {"0", -1},
+      {"", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
@@ -217,8 +235,7 @@ TEST(ClickPhrase, IsRefusedWhileOneIsSpokenAndTheFlagFallsAtItsEnd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const double spoken = SecondsSince(start);
-  const double expected =
-      static_cast<double>(ConvertedSeconds("i2") + ConvertedSeconds("cnt"));
+  const double expected = static_cast<double>(ConvertedSeconds("i2") + ConvertedSeconds("cnt"));
   EXPECT_EQ(0, ClickPhraseBusy.load());
   EXPECT_NEAR(expected, spoken, 0.25) << "only the first click phrase was spoken";
 
@@ -234,8 +251,8 @@ TEST(SpokenPhrase, IsHeardClipAfterClipAndClosingReleasesEveryPlayer) {
   const char* file = std::getenv("SDL_DISKAUDIOFILE");
   ASSERT_NE(nullptr, file) << "run with SDL's disk audio driver";
   PlayPhrase("Figure figure 3 nothing");  // "Figure" and "nothing" are no keys
-  std::this_thread::sleep_for(std::chrono::duration<double>(
-      ConvertedSeconds("fig") + ConvertedSeconds("f3") + 0.4));
+  std::this_thread::sleep_for(
+      std::chrono::duration<double>(ConvertedSeconds("fig") + ConvertedSeconds("f3") + 0.4));
 
   const auto longTone = ToneWave(5.0, 3000);
   ASSERT_TRUE(platform::PrepareSound(longTone));
@@ -261,7 +278,8 @@ TEST(SpokenPhrase, IsHeardClipAfterClipAndClosingReleasesEveryPlayer) {
   ASSERT_GE(figureAt, 0) << "the clip of figure was played";
   const long threeAt = Find(heard, three, static_cast<std::size_t>(figureAt));
   ASSERT_GE(threeAt, 0) << "the clip of 3 was played after it";
-  const double gapMs = 1000.0 * static_cast<double>(threeAt - figureAt - static_cast<long>(figure.size())) / 22050;
+  const double gapMs =
+      1000.0 * static_cast<double>(threeAt - figureAt - static_cast<long>(figure.size())) / 22050;
   std::printf("silence between two clips of a phrase: %.1f ms\n", gapMs);
   EXPECT_GE(gapMs, 0.0);
   EXPECT_LE(gapMs, 25.0);

@@ -54,7 +54,9 @@ void Speak(void* phrase) {
 
 }  // namespace
 
-void PhraseWorker(void* phrase) { Speak(phrase); }
+void PhraseWorker(void* phrase) {
+  Speak(phrase);
+}
 
 void ClickPhraseWorker(void* phrase) {
   Speak(phrase);

@@ -142,6 +142,15 @@ wait_game_exit() {
   return 0
 }
 
+# expect_exit WHAT STATUS SECONDS: the game ends in time with that status.
+expect_exit() {
+  if wait_game_exit "$3"; then
+    check "$1 ends the program with status $2" [ "$GAME_STATUS" = "$2" ]
+  else
+    fail "$1: the program still runs after $3 s"
+  fi
+}
+
 # --- windows ---------------------------------------------------------------
 
 # Top-level windows as "ID<TAB>NAME<TAB>CLASS", from the server's tree.
@@ -289,4 +298,43 @@ wait_shot_changes() {
   shift 5 2>/dev/null || shift $#
   _shot_changed() { shot "$id" "$file" "$@" && changed_picture "$ref" "$file" "$min"; }
   wait_until "$seconds" _shot_changed "$@"
+}
+
+# --- the menu --------------------------------------------------------------
+
+# MENU is the menu window's id, PLAIN a picture of it with no row
+# highlighted (taken before the pointer or a key touched it).
+MENU=""
+PLAIN=""
+
+# lit_rows: the rows whose picture differs from PLAIN (a highlighted row is
+# glossed all over, some 10000 of its 18000 pixels).
+lit_rows() {
+  shot "$MENU" "$OUT/menu-now.png" || return 1
+  local row rows=()
+  for row in 0 1 2 3 4 5; do
+    if (( $(region_differing "$PLAIN" "$OUT/menu-now.png" "300x60+0+$(( 60 * row ))") > 2000 )); then
+      rows+=("$row")
+    fi
+  done
+  echo "${rows[*]}"
+}
+lit_rows_are() { [[ $(lit_rows) == "$1" ]]; }
+
+# expect_lit WHAT ROWS: waits for exactly these rows to be highlighted.
+expect_lit() {
+  if wait_until 5 lit_rows_are "$2"; then
+    pass "$1: row(s) '$2' highlighted"
+  else
+    fail "$1: expected row(s) '$2' highlighted, saw '$(lit_rows)'"
+    cp "$OUT/menu-now.png" "$OUT/failed-$(now_ms).png"
+  fi
+}
+
+# open_menu BINARY [ENV=VALUE...]: starts the game and waits for its menu.
+open_menu() {
+  xdotool mousemove 5 5   # off the window, which would take the row under it
+  start_game "$@"
+  MENU=$(wait_window "$MENU_CAPTION" 30) || { fail "no menu window within 30 s"; exit 1; }
+  pass "a window captioned '$MENU_CAPTION' appears ($MENU)"
 }

@@ -19,37 +19,9 @@ chmod +x "$OUT/bin/xdg-open"
 export XDG_OPEN_RECORD=$OUT/xdg-open.args
 
 PLAIN=$OUT/menu-plain.png
-# Rows whose picture differs from the menu with no row highlighted.
-lit_rows() {
-  shot "$MENU" "$OUT/menu-now.png" || return 1
-  local row rows=()
-  for row in 0 1 2 3 4 5; do
-    if (( $(region_differing "$PLAIN" "$OUT/menu-now.png" "300x60+0+$(( 60 * row ))") > 2000 )); then
-      rows+=("$row")
-    fi
-  done
-  echo "${rows[*]}"
-}
-lit_rows_are() { [[ $(lit_rows) == "$1" ]]; }
-
-# expect_lit WHAT ROWS: waits for exactly these rows to be highlighted.
-expect_lit() {
-  if wait_until 5 lit_rows_are "$2"; then
-    pass "$1: row(s) '$2' highlighted"
-  else
-    fail "$1: expected row(s) '$2' highlighted, saw '$(lit_rows)'"
-    cp "$OUT/menu-now.png" "$OUT/failed-$(date +%s%N).png"
-  fi
-}
-
-open_menu() {
-  start_game "$ZENTROVIK" SDL_AUDIODRIVER=dummy PATH="$OUT/bin:$PATH"
-  MENU=$(wait_window "$MENU_CAPTION" 30) || { fail "no menu window"; exit 1; }
-  pass "a window captioned '$MENU_CAPTION' appears ($MENU)"
-}
 
 # --- first run: the look of the menu, keys, pointer, the exit row ---------
-open_menu
+open_menu "$ZENTROVIK" SDL_AUDIODRIVER=dummy PATH="$OUT/bin:$PATH"
 check "menu WM_CLASS is zentrovik" [ "$(wm_class "$MENU")" = '"zentrovik", "zentrovik"' ]
 check "menu client area is 300x360" [ "$(size_of "$MENU")" = 300x360 ]
 check "exactly one menu window is shown" [ "$(list_windows | awk -F'\t' -v n="$MENU_CAPTION" '$2 == n' | wc -l)" = 1 ]
@@ -122,10 +94,10 @@ if wait_game_exit 5; then
 else
   fail "exit row: the program still runs after 5 s"
 fi
-check "no menu window is left" no_window_viewable_by_name "$MENU_CAPTION"
+check "no menu window is left" wait_until 5 no_window_viewable_by_name "$MENU_CAPTION"
 
 # --- second run: Enter with nothing chosen, web-site row, close box --------
-open_menu
+open_menu "$ZENTROVIK" SDL_AUDIODRIVER=dummy PATH="$OUT/bin:$PATH"
 settled_shot "$MENU" "$OUT/menu-second-start.png"
 # Enter before any row is chosen opens nothing and makes row 0 current
 # without lighting it; the next Down then lights row 1.

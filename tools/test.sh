@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the game and runs every test: the headless tests and the
+# end-to-end tests under Xvfb, in a release build and again in an
+# AddressSanitizer + UndefinedBehaviorSanitizer build, and checks that the
+# code is formatted.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/packages.sh
+bash tools/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+jobs=$(nproc)
+
+echo "== formatting"
+mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find app assets menu lesson voice platform tests bench -name '*.cpp' -o -name '*.h')
+clang-format --dry-run --Werror "${sources[@]}"
+
+run_suite() {
+  local dir=$1
+  shift
+  echo "== ${dir}"
+  cmake -S . -B "$dir" -DZENTROVIK_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600
+}
+
+run_suite build -DCMAKE_BUILD_TYPE=Release
+# Any report of a sanitizer ends its program with an error and fails its test.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZENTROVIK_SANITIZE=address
