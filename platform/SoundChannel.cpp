@@ -27,7 +27,6 @@ struct Channel {
   std::mutex mutex;
   std::condition_variable finished;
   SDL_AudioDeviceID device = 0;
-  bool opened = false;
   bool closed = false;
   std::map<const std::uint8_t*, Samples> prepared;
   const Samples* current = nullptr;
@@ -110,26 +109,33 @@ TResourceBytes ImageFromHeader(const std::uint8_t* image) {
 
 bool OpenSoundChannel() {
   Channel& channel = TheChannel();
+  // SDL calls FillBuffer holding its device lock, and FillBuffer takes the
+  // channel's mutex; so SDL is never called here with that mutex held.
+  static std::once_flag once;
+  std::call_once(once, [&channel] {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kBufferFrames;
+    want.callback = FillBuffer;
+    want.userdata = &channel;
+    SDL_AudioSpec have;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return;
+    }
+    {
+      std::lock_guard lock(channel.mutex);
+      channel.device = device;
+    }
+    SDL_PauseAudioDevice(device, 0);
+  });
   std::lock_guard lock(channel.mutex);
-  if (channel.opened) return channel.device != 0;
-  channel.opened = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  SDL_AudioSpec want;
-  SDL_zero(want);
-  want.freq = kRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = kBufferFrames;
-  want.callback = FillBuffer;
-  want.userdata = &channel;
-  SDL_AudioSpec have;
-  channel.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (channel.device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
-  SDL_PauseAudioDevice(channel.device, 0);
-  return true;
+  return channel.device != 0;
 }
 
 long long ConvertWaveForChannel(TResourceBytes image) {
