@@ -1,6 +1,10 @@
 #include "platform/Forms.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +13,7 @@
 #include "platform/Graphics.h"
 #include "platform/Resources.h"
 #include "platform/Timer.h"
+#include "platform/Viewport.h"
 
 namespace platform {
 
@@ -71,6 +76,26 @@ TMouseButton MouseButton(Uint8 button) {
   }
 }
 
+// The display's density in dots per inch, 0 when unknown. Where the display
+// does not report its size (common with X servers), the desktop's font
+// setting Xft.dpi is what desktops scale by.
+float DisplayDpi(SDL_Window* window) {
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi > 0) return dpi;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    if (const char* value = XGetDefault(info.info.x11.display, "Xft", "dpi")) {
+      return static_cast<float>(SDL_atof(value));
+    }
+  }
+#else
+  (void)window;
+#endif
+  return 0;
+}
+
 SDL_Surface* WindowIcon() {
   static SDL_Surface* icon = [] {
     SDL_Surface* surface = nullptr;
@@ -94,13 +119,17 @@ SDL_Surface* WindowIcon() {
 TForm::TForm() : TControl(nullptr) {}
 
 TForm::~TForm() {
+  SDL_FreeSurface(scene_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
 void TForm::SetClientSize(int width, int height) {
   Width = width;
   Height = height;
-  if (window_ != nullptr) SDL_SetWindowSize(window_, width, height);
+  if (window_ != nullptr) {
+    SDL_SetWindowSize(window_, width * displayScale_, height * displayScale_);
+    Layout();
+  }
 }
 
 void TForm::DoCreate() {
@@ -122,19 +151,47 @@ void TForm::CreateWindow() {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (BorderStyle == TBorderStyle::bsNone) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
   if (StayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  window_ = SDL_CreateWindow(Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(Width, 1), std::max(Height, 1), flags);
+  if (window_ == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
+  if (SDL_Surface* icon = WindowIcon()) SDL_SetWindowIcon(window_, icon);
+
+  // On a high-density display the window shows the scene enlarged, so a
+  // lesson is not a postage stamp on a 4K screen.
+  SDL_Rect usable{0, 0, Width, Height};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  displayScale_ = DisplayScale(DisplayDpi(window_), Width, Height, usable.w, usable.h);
+  const int windowWidth = std::max(Width, 1) * displayScale_;
+  const int windowHeight = std::max(Height, 1) * displayScale_;
+  if (displayScale_ > 1) SDL_SetWindowSize(window_, windowWidth, windowHeight);
+
   int x = SDL_WINDOWPOS_CENTERED;
   int y = SDL_WINDOWPOS_CENTERED;
   TForm* owner = Application != nullptr ? Application->MainForm() : nullptr;
   if (Position == TPosition::poOwnerFormCenter && owner != nullptr && owner != this &&
       owner->window_ != nullptr) {
-    int ox = 0, oy = 0;
+    int ox = 0, oy = 0, ow = 0, oh = 0;
     SDL_GetWindowPosition(owner->window_, &ox, &oy);
-    x = std::max(0, ox + (owner->Width - Width) / 2);
-    y = std::max(0, oy + (owner->Height - Height) / 2);
+    SDL_GetWindowSize(owner->window_, &ow, &oh);
+    x = std::max(usable.x, ox + (ow - windowWidth) / 2);
+    y = std::max(usable.y, oy + (oh - windowHeight) / 2);
   }
-  window_ = SDL_CreateWindow(Caption.c_str(), x, y, std::max(Width, 1), std::max(Height, 1), flags);
-  if (window_ == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
-  if (SDL_Surface* icon = WindowIcon()) SDL_SetWindowIcon(window_, icon);
+  SDL_SetWindowPosition(window_, x, y);
+  Layout();
+}
+
+void TForm::Layout() {
+  if (window_ == nullptr) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  viewport_ = FitScene(Width, Height, w, h);
+  if (viewport_.IsIdentity()) {
+    SDL_FreeSurface(scene_);
+    scene_ = nullptr;
+  } else if (scene_ == nullptr || scene_->w != Width || scene_->h != Height) {
+    SDL_FreeSurface(scene_);
+    scene_ = SDL_CreateRGBSurfaceWithFormat(0, Width, Height, 32, SDL_PIXELFORMAT_RGB888);
+  }
 }
 
 int TForm::ScreenLeft() const {
@@ -169,7 +226,10 @@ void TForm::Hide() {
   if (!visible_) return;
   visible_ = false;
   captured_ = nullptr;
-  if (window_ != nullptr) SDL_HideWindow(window_);
+  if (window_ != nullptr) {
+    if (FullScreen()) SetFullScreen(false);
+    SDL_HideWindow(window_);
+  }
 }
 
 void TForm::Close() {
@@ -180,38 +240,72 @@ void TForm::Close() {
   if (Application != nullptr && Application->MainForm() == this) Application->Terminate();
 }
 
+bool TForm::FullScreen() const {
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                                   SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void TForm::SetFullScreen(bool fullScreen) {
+  if (window_ == nullptr || fullScreen == FullScreen()) return;
+  SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  Layout();
+  Update();
+}
+
+SDL_Surface* TForm::FrameSurface() {
+  if (window_ == nullptr) return nullptr;
+  return scene_ != nullptr ? scene_ : SDL_GetWindowSurface(window_);
+}
+
 void TForm::Update() {
   if (!visible_ || window_ == nullptr) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = FrameSurface();
   if (surface == nullptr) return;
-  TCanvas canvas(surface, 0, 0, {0, 0, surface->w, surface->h});
+  TCanvas canvas(surface, 0, 0, {0, 0, Width, Height});
   // A control that covers the whole client area paints every pixel itself
   // (the windows are double-buffered); only otherwise is the ground laid.
   const bool covered = std::any_of(Children().begin(), Children().end(), [&](const TControl* c) {
-    return c->Left <= 0 && c->Top <= 0 && c->Left + c->Width >= surface->w &&
-           c->Top + c->Height >= surface->h;
+    return c->Left <= 0 && c->Top <= 0 && c->Left + c->Width >= Width &&
+           c->Top + c->Height >= Height;
   });
   inPaint_ = true;
-  if (!covered) canvas.FillRect({0, 0, surface->w, surface->h}, Color);
+  if (!covered) canvas.FillRect({0, 0, Width, Height}, Color);
   PaintTo(canvas);
   inPaint_ = false;
   Present();
 }
 
 void TForm::Present() {
-  if (window_ != nullptr) SDL_UpdateWindowSurface(window_);
+  if (window_ == nullptr) return;
+  if (scene_ != nullptr) {
+    // The scene enlarged into the window, sharp (nearest pixel), with black
+    // bars where the window's shape differs from the scene's.
+    SDL_Surface* window = SDL_GetWindowSurface(window_);
+    if (window == nullptr) return;
+    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    SDL_Rect to{viewport_.Left, viewport_.Top, viewport_.Width, viewport_.Height};
+    SDL_BlitScaled(scene_, nullptr, window, &to);
+  }
+  SDL_UpdateWindowSurface(window_);
 }
 
 TCanvas TForm::WindowCanvas(const TControl& control) {
   if (!visible_ || window_ == nullptr) return {};
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = FrameSurface();
   if (surface == nullptr) return {};
   int x = 0, y = 0;
   control.ClientOrigin(x, y);
-  TCanvas whole(surface, 0, 0, {0, 0, surface->w, surface->h});
+  TCanvas whole(surface, 0, 0, {0, 0, Width, Height});
   TCanvas canvas = whole.SubCanvas({x, y, x + control.Width, y + control.Height});
   canvas.OnChanged = [this] { Present(); };
   return canvas;
+}
+
+void TForm::WarpPointer(int x, int y) {
+  if (!visible_ || window_ == nullptr) return;
+  int wx = 0, wy = 0;
+  viewport_.ToWindow(x, y, wx, wy);
+  SDL_WarpMouseInWindow(window_, wx, wy);
 }
 
 TControl* TForm::ControlAt(int x, int y) {
@@ -236,6 +330,16 @@ void TForm::ApplyCursor(const TControl* control) {
   SDL_SetCursor(cursor != nullptr ? cursor : SDL_GetDefaultCursor());
 }
 
+void TForm::MoveTo(TPaintBox* box, int x, int y, TShiftState shift) {
+  lastMoveX_ = x;
+  lastMoveY_ = y;
+  if (box == nullptr || !box->OnMouseMove) return;
+  int ox = 0, oy = 0;
+  box->ClientOrigin(ox, oy);
+  ApplyCursor(box);
+  box->OnMouseMove(box, shift, x - ox, y - oy);
+}
+
 void TForm::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_WINDOWEVENT:
@@ -243,8 +347,12 @@ void TForm::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE:
           Close();
           break;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // Also how a window manager's full-screen request arrives.
+          Layout();
+          Update();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
           Update();
           break;
         case SDL_WINDOWEVENT_ENTER:
@@ -254,36 +362,46 @@ void TForm::HandleEvent(const SDL_Event& event) {
           break;
       }
       break;
-    case SDL_KEYDOWN:
+    case SDL_KEYDOWN: {
+      const SDL_Keycode sym = event.key.keysym.sym;
+      if (sym == SDLK_F11) {
+        SetFullScreen(!FullScreen());
+        break;
+      }
+      if (sym == SDLK_ESCAPE && FullScreen()) {
+        SetFullScreen(false);
+        break;
+      }
       if (KeyPreview && OnKeyDown) {
-        std::uint16_t key = VirtualKey(event.key.keysym.sym);
+        std::uint16_t key = VirtualKey(sym);
         if (key != 0) OnKeyDown(this, key, ModifierState(event.key.keysym.mod));
       }
       break;
+    }
     case SDL_MOUSEMOTION: {
       if (!visible_) break;
-      TControl* target =
-          captured_ != nullptr ? captured_ : ControlAt(event.motion.x, event.motion.y);
-      if (auto* box = dynamic_cast<TPaintBox*>(target); box != nullptr && box->OnMouseMove) {
-        int ox = 0, oy = 0;
-        box->ClientOrigin(ox, oy);
-        ApplyCursor(box);
-        box->OnMouseMove(box, ButtonState(event.motion.state), event.motion.x - ox,
-                         event.motion.y - oy);
-      }
+      int x = 0, y = 0;
+      viewport_.ToScene(event.motion.x, event.motion.y, x, y);
+      TControl* target = captured_ != nullptr ? captured_ : ControlAt(x, y);
+      MoveTo(dynamic_cast<TPaintBox*>(target), x, y, ButtonState(event.motion.state));
       break;
     }
     case SDL_MOUSEBUTTONDOWN: {
       if (!visible_) break;
-      auto* box = dynamic_cast<TPaintBox*>(ControlAt(event.button.x, event.button.y));
+      int x = 0, y = 0;
+      viewport_.ToScene(event.button.x, event.button.y, x, y);
+      auto* box = dynamic_cast<TPaintBox*>(ControlAt(x, y));
       if (box == nullptr) break;
+      const TShiftState shift = ButtonState(SDL_GetMouseState(nullptr, nullptr));
+      // A press where the pointer has not been seen moving (a tap on a touch
+      // screen) is a move there first, so the press acts on what lies under it.
+      if (x != lastMoveX_ || y != lastMoveY_) MoveTo(box, x, y, shift);
+      if (!visible_) break;
       captured_ = box;
       if (box->OnMouseDown) {
         int ox = 0, oy = 0;
         box->ClientOrigin(ox, oy);
-        box->OnMouseDown(box, MouseButton(event.button.button),
-                         ButtonState(SDL_GetMouseState(nullptr, nullptr)), event.button.x - ox,
-                         event.button.y - oy);
+        box->OnMouseDown(box, MouseButton(event.button.button), shift, x - ox, y - oy);
       }
       break;
     }
@@ -293,11 +411,11 @@ void TForm::HandleEvent(const SDL_Event& event) {
         captured_ = nullptr;
       }
       if (box == nullptr || !visible_ || event.button.button != SDL_BUTTON_LEFT) break;
+      int x = 0, y = 0;
+      viewport_.ToScene(event.button.x, event.button.y, x, y);
       int ox = 0, oy = 0;
       box->ClientOrigin(ox, oy);
-      if (TRect{ox, oy, ox + box->Width, oy + box->Height}.Contains(event.button.x,
-                                                                    event.button.y) &&
-          box->OnClick) {
+      if (TRect{ox, oy, ox + box->Width, oy + box->Height}.Contains(x, y) && box->OnClick) {
         box->OnClick(box);
       }
       break;

@@ -11,7 +11,9 @@
 
 #include "platform/Controls.h"
 #include "platform/Object.h"
+#include "platform/Viewport.h"
 
+struct SDL_Surface;
 struct SDL_Window;
 union SDL_Event;
 
@@ -57,6 +59,15 @@ class TForm : public TControl {
   void Update();
   void Repaint() { Update(); }
 
+  // Full screen shows the scene enlarged by the largest factor that fits,
+  // centred between bars; F11 toggles it, Escape leaves it.
+  bool FullScreen() const;
+  void SetFullScreen(bool fullScreen);
+  // Puts the pointer over a point of the client area.
+  void WarpPointer(int x, int y);
+  // Where the client area lies in the window, and at what scale.
+  const TViewport& Viewport() const { return viewport_; }
+
   // Called once by TApplication::CreateForm, after the global is assigned.
   void DoCreate();
   SDL_Window* Window() const { return window_; }
@@ -70,14 +81,23 @@ class TForm : public TControl {
  private:
   void CreateWindow();
   void ApplyAutoSize();
+  void Layout();
+  SDL_Surface* FrameSurface();
   void Present();
   void ApplyCursor(const TControl* control);
   TControl* ControlAt(int x, int y);
+  void MoveTo(TPaintBox* box, int x, int y, TShiftState shift);
 
   SDL_Window* window_ = nullptr;
+  // Where frames are composed when the window's pixels are not the scene's
+  // (a high-density display, full screen); null when they are the same.
+  SDL_Surface* scene_ = nullptr;
+  TViewport viewport_;
+  int displayScale_ = 1;
+  int lastMoveX_ = -1000000;
+  int lastMoveY_ = -1000000;
   bool visible_ = false;
   bool inPaint_ = false;
-  bool destroyed_ = false;
   TControl* captured_ = nullptr;
 };
 

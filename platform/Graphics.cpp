@@ -34,9 +34,27 @@ TRect SurfaceRect(const SDL_Surface* surface) {
   return surface == nullptr ? TRect{} : TRect{0, 0, surface->w, surface->h};
 }
 
+// libpng reserves and clears the space a chunk header claims before it
+// reads the chunk, so a bad length in a file of a few bytes can cost
+// hundreds of megabytes and seconds; such a file is refused first.
+bool ChunksFitPicture(TResourceBytes bytes) {
+  if (bytes.size() < 8) return true;  // the decoder refuses it itself
+  std::size_t at = 8;
+  while (bytes.size() - at >= 8) {
+    const std::uint8_t* header = bytes.data() + at;
+    const std::uint32_t length =
+        (std::uint32_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
+    if (length > bytes.size() - at - 8 || bytes.size() - at - 8 - length < 4) return false;
+    if (std::memcmp(header + 4, "IEND", 4) == 0) break;
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
 }  // namespace
 
 SDL_Surface* DecodePng(TResourceBytes bytes, bool* hasAlpha) {
+  if (!ChunksFitPicture(bytes)) throw EInvalidGraphic("The png image is cut off.");
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

@@ -13,6 +13,7 @@
 #include "platform/Resources.h"
 #include "platform/Shell.h"
 #include "platform/Timer.h"
+#include "platform/Viewport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace platform;
@@ -199,4 +200,69 @@ TEST(Shell, OnlyPlainWebAddressesAreOpened) {
     EXPECT_EQ(c.accepted, IsWebAddress(c.url));
   }
   EXPECT_FALSE(OpenWebPage("file:///etc/passwd"));
+}
+
+TEST(Viewport, TheSceneIsScaledByTheLargestFactorThatFitsAndCentred) {
+  const struct {
+    int windowW, windowH;
+    double scale;
+    int left, top, width, height;
+  } cases[] = {
+      {800, 600, 1.0, 0, 0, 800, 600},       // the window itself
+      {1600, 1200, 2.0, 0, 0, 1600, 1200},   // a display of twice the density
+      {1920, 1080, 1.8, 240, 0, 1440, 1080}, // full screen: bars left and right
+      {1280, 1024, 1.6, 0, 32, 1280, 960},   // bars above and below
+      {2560, 1600, 8.0 / 3, 213, 0, 2133, 1600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.windowW << "x" << c.windowH);
+    const TViewport v = FitScene(800, 600, c.windowW, c.windowH);
+    EXPECT_DOUBLE_EQ(c.scale, v.Scale);
+    EXPECT_EQ(c.left, v.Left);
+    EXPECT_EQ(c.top, v.Top);
+    EXPECT_EQ(c.width, v.Width);
+    EXPECT_EQ(c.height, v.Height);
+  }
+}
+
+TEST(Viewport, WindowPointsMapBackToScenePixels) {
+  const TViewport v = FitScene(800, 600, 1920, 1080);  // scale 1.8, 240 px bars
+  const struct {
+    int wx, wy, sx, sy;
+  } cases[] = {{240, 0, 0, 0},       {241, 1, 0, 0},     {1679, 1079, 799, 599},
+               {239, 500, -1, 277},  {240 + 18, 18, 10, 10}, {0, 0, -134, 0}};
+  for (const auto& c : cases) {
+    int sx = 0, sy = 0;
+    v.ToScene(c.wx, c.wy, sx, sy);
+    EXPECT_EQ(c.sx, sx) << c.wx;
+    EXPECT_EQ(c.sy, sy) << c.wy;
+  }
+  // Every scene pixel's middle lands back on that pixel.
+  for (int x = 0; x < 800; x += 7) {
+    int wx = 0, wy = 0, sx = 0, sy = 0;
+    v.ToWindow(x, x % 600, wx, wy);
+    v.ToScene(wx, wy, sx, sy);
+    ASSERT_EQ(x, sx);
+    ASSERT_EQ(x % 600, sy);
+  }
+  // At scale 1 the window's own coordinates pass unchanged, negative included.
+  int sx = 0, sy = 0;
+  FitScene(300, 360, 300, 360).ToScene(-59, 400, sx, sy);
+  EXPECT_EQ(-59, sx);
+  EXPECT_EQ(400, sy);
+}
+
+TEST(Viewport, TheDisplayScaleFollowsTheDensityAndKeepsTheWindowOnTheScreen) {
+  const struct {
+    float dpi;
+    int usableW, usableH, scale;
+  } cases[] = {
+      {0, 1920, 1080, 1},    {96, 1920, 1080, 1},  {120, 1920, 1080, 1}, {144, 1920, 1080, 1},
+      {192, 3840, 2160, 2},  {288, 3840, 2160, 3}, {288, 2560, 1440, 2}, {192, 1280, 800, 1},
+      {1000, 9000, 9000, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " dpi on " << c.usableW << "x" << c.usableH);
+    EXPECT_EQ(c.scale, DisplayScale(c.dpi, 800, 600, c.usableW, c.usableH));
+  }
 }

@@ -1,6 +1,6 @@
 # The Debian packages each command needs; sourced by play.sh and test.sh.
 # shellcheck shell=bash
-BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev)
+BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libx11-dev)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils libx11-dev imagemagick sox clang clang-format
-  libclang-rt-14-dev procps)
+  libclang-rt-14-dev procps xauth python3)

@@ -25,5 +25,9 @@ run_suite() {
 run_suite build -DCMAKE_BUILD_TYPE=Release
 # Any report of a sanitizer ends its program with an error and fails its test.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZENTROVIK_SANITIZE=address
+
+echo "== fuzzing"
+bash tools/fuzz.sh "${FUZZ_SECONDS:-60}"
