@@ -18,6 +18,7 @@ TF1fig::TF1fig() : PaintBox1(new platform::TPaintBox(this)), Timer1(new platform
   Position = platform::TPosition::poOwnerFormCenter;
   Color = platform::clSilver;
   AutoSize = true;
+  KeyPreview = true;
   SetClientSize(800, 600);
   PaintBox1->SetBounds(0, 0, 800, 600);
   PaintBox1->Color = platform::clBlue;
@@ -34,6 +35,9 @@ TF1fig::TF1fig() : PaintBox1(new platform::TPaintBox(this)), Timer1(new platform
     PaintBox1MouseMove(s, shift, x, y);
   };
   Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+  OnKeyDown = [this](TObject* s, std::uint16_t& key, TShiftState shift) {
+    FormKeyDown(s, key, shift);
+  };
 }
 
 TF1fig::~TF1fig() = default;

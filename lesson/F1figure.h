@@ -97,9 +97,14 @@ class TF1fig : public platform::TForm {
                           int Y);
   void PaintBox1MouseMove(TObject* sender, TShiftState shift, int X, int Y);
   int Random1toN(int n);
+  // Play without a mouse: the arrow keys move over the jars as the pointer
+  // does, Enter and Space choose as a click does, Escape leaves the lesson.
+  void FormKeyDown(TObject* sender, std::uint16_t& key, TShiftState shift);
 
  private:
   bool OverExitButton(int X, int Y) const;
+  void MoveHighlight(int columns, int rows);
+  void JarCentre(int jar, int& x, int& y) const;
   void StepIntroduction();
   void StepCountChosen();
   void StepCountAnswer();

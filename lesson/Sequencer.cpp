@@ -1,6 +1,7 @@
 // The lesson over time: one step per tick of Timer1, with the child's
 // pointer moves and clicks in between. Pacing is counted in ticks (Wait),
 // never in the length of what is being said.
+#include <algorithm>
 #include <string>
 
 #include "assets/Loadres.h"
@@ -285,6 +286,64 @@ void TF1fig::PaintBox1MouseMove(TObject*, TShiftState, int X, int Y) {
       s.Step = jar;
       PaintBox1Paint(this);
     }
+  }
+}
+
+void TF1fig::JarCentre(int jar, int& x, int& y) const {
+  const TGridGeometry grid = GridGeometry();
+  x = grid.Left + grid.CellWidth * ((jar - 1) % 3) + grid.CellWidth / 2;
+  y = grid.Top + grid.CellHeight * ((jar - 1) / 3) + grid.CellHeight / 2;
+}
+
+void TF1fig::MoveHighlight(int columns, int rows) {
+  TLessonState& s = LessonState;
+  if (s.Phase != kPhaseFreeChoice && s.Phase != kPhaseQuiz) return;
+  if (ClickPhraseBusy.load() == 1 || MaxNumber < 1) return;
+  int jar = 1;
+  if (s.Step >= 1) {
+    const int column = std::clamp((s.Step - 1) % 3 + columns, 0, 2);
+    const int row = std::clamp((s.Step - 1) / 3 + rows, 0, 2);
+    jar = row * 3 + column + 1;
+    if (jar > MaxNumber) return;  // no jar there in a smaller lesson
+  }
+  // The pointer goes where the highlight goes, so the two never disagree.
+  int x = 0, y = 0;
+  JarCentre(jar, x, y);
+  WarpPointer(x, y);
+  PaintBox1MouseMove(this, 0, x, y);
+}
+
+void TF1fig::FormKeyDown(TObject*, std::uint16_t& key, TShiftState) {
+  switch (key) {
+    case platform::VK_LEFT:
+      MoveHighlight(-1, 0);
+      break;
+    case platform::VK_RIGHT:
+      MoveHighlight(1, 0);
+      break;
+    case platform::VK_UP:
+      MoveHighlight(0, -1);
+      break;
+    case platform::VK_DOWN:
+      MoveHighlight(0, 1);
+      break;
+    case platform::VK_RETURN:
+    case platform::VK_SPACE: {
+      // A click on the highlighted jar, or on the middle of the scene.
+      int x = BackBuffer->Width() / 2;
+      int y = BackBuffer->Height() / 2;
+      if (LessonState.Step >= 1 &&
+          (LessonState.Phase == kPhaseFreeChoice || LessonState.Phase == kPhaseQuiz)) {
+        JarCentre(LessonState.Step, x, y);
+      }
+      PaintBox1MouseDown(this, platform::TMouseButton::mbLeft, 0, x, y);
+      break;
+    }
+    case platform::VK_ESCAPE:
+      Close();
+      break;
+    default:
+      break;
   }
 }
 

@@ -331,6 +331,57 @@ TEST_F(Sequencer, RandomNumbersNeverRepeatTwiceInARow) {
   }
 }
 
+TEST_F(Sequencer, ArrowKeysMoveOverTheJarsAndEnterChoosesAsAClickDoes) {
+  auto key = [](std::uint16_t code) { F1fig->FormKeyDown(F1fig, code, 0); };
+  MaxNumber = 9;
+  LessonState = {kPhaseFreeChoice, 0, 0, 0, 0, 0, 0, 0};
+  const struct {
+    std::uint16_t key;
+    int jar;
+  } moves[] = {
+      {platform::VK_DOWN, 1},  // the first key lights the first jar
+      {platform::VK_RIGHT, 2}, {platform::VK_RIGHT, 3}, {platform::VK_RIGHT, 3},
+      {platform::VK_DOWN, 6},  {platform::VK_DOWN, 9},  {platform::VK_DOWN, 9},
+      {platform::VK_LEFT, 8},  {platform::VK_UP, 5},
+  };
+  for (const auto& m : moves) {
+    key(m.key);
+    EXPECT_EQ(m.jar, LessonState.Step);
+  }
+  // While a click phrase speaks the highlight stays, as with the pointer.
+  ClickPhraseBusy.store(1);
+  key(platform::VK_LEFT);
+  EXPECT_EQ(5, LessonState.Step);
+  ClickPhraseBusy.store(0);
+  key(platform::VK_RETURN);
+  EXPECT_EQ(kPhaseCountChosen, LessonState.Phase);
+  EXPECT_EQ(5, LessonState.Number);
+  EXPECT_EQ((Phrases{ClickSay(0, "item5 count")}), RecordedPhrases);
+
+  // In a three-jar lesson there is no row below.
+  MaxNumber = 3;
+  LessonState = {kPhaseQuiz, 0, 2, 1, 0, 0, 3, 0};
+  key(platform::VK_DOWN);
+  EXPECT_EQ(2, LessonState.Step);
+  key(platform::VK_SPACE);
+  EXPECT_EQ(kPhaseCountAnswer, LessonState.Phase);
+  EXPECT_EQ(2, LessonState.Number);
+}
+
+TEST_F(Sequencer, EnterSkipsTheIntroductionAndEscapeLeavesTheLesson) {
+  auto key = [](std::uint16_t code) { F1fig->FormKeyDown(F1fig, code, 0); };
+  Start(6);
+  Ticks(4);  // "figure 1" said
+  key(platform::VK_RETURN);
+  EXPECT_EQ(99, LessonState.Number);
+  key(platform::VK_LEFT);  // no jars to move over yet
+  EXPECT_EQ(0, LessonState.Step);
+  Fmain->Hide();
+  key(platform::VK_ESCAPE);
+  EXPECT_EQ(kPhaseIdle, LessonState.Phase);
+  EXPECT_TRUE(Fmain->Visible());
+}
+
 class WholeLesson : public Sequencer, public testing::WithParamInterface<int> {};
 
 // Plays a whole lesson as a child would: three jars of free choice, then the
