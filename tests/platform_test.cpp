@@ -208,10 +208,10 @@ TEST(Viewport, TheSceneIsScaledByTheLargestFactorThatFitsAndCentred) {
     double scale;
     int left, top, width, height;
   } cases[] = {
-      {800, 600, 1.0, 0, 0, 800, 600},       // the window itself
-      {1600, 1200, 2.0, 0, 0, 1600, 1200},   // a display of twice the density
-      {1920, 1080, 1.8, 240, 0, 1440, 1080}, // full screen: bars left and right
-      {1280, 1024, 1.6, 0, 32, 1280, 960},   // bars above and below
+      {800, 600, 1.0, 0, 0, 800, 600},        // the window itself
+      {1600, 1200, 2.0, 0, 0, 1600, 1200},    // a display of twice the density
+      {1920, 1080, 1.8, 240, 0, 1440, 1080},  // full screen: bars left and right
+      {1280, 1024, 1.6, 0, 32, 1280, 960},    // bars above and below
       {2560, 1600, 8.0 / 3, 213, 0, 2133, 1600},
   };
   for (const auto& c : cases) {
@@ -229,8 +229,8 @@ TEST(Viewport, WindowPointsMapBackToScenePixels) {
   const TViewport v = FitScene(800, 600, 1920, 1080);  // scale 1.8, 240 px bars
   const struct {
     int wx, wy, sx, sy;
-  } cases[] = {{240, 0, 0, 0},       {241, 1, 0, 0},     {1679, 1079, 799, 599},
-               {239, 500, -1, 277},  {240 + 18, 18, 10, 10}, {0, 0, -134, 0}};
+  } cases[] = {{240, 0, 0, 0},      {241, 1, 0, 0},         {1679, 1079, 799, 599},
+               {239, 500, -1, 277}, {240 + 18, 18, 10, 10}, {0, 0, -134, 0}};
   for (const auto& c : cases) {
     int sx = 0, sy = 0;
     v.ToScene(c.wx, c.wy, sx, sy);
@@ -257,9 +257,9 @@ TEST(Viewport, TheDisplayScaleFollowsTheDensityAndKeepsTheWindowOnTheScreen) {
     float dpi;
     int usableW, usableH, scale;
   } cases[] = {
-      {0, 1920, 1080, 1},    {96, 1920, 1080, 1},  {120, 1920, 1080, 1}, {144, 1920, 1080, 1},
-      {192, 3840, 2160, 2},  {288, 3840, 2160, 3}, {288, 2560, 1440, 2}, {192, 1280, 800, 1},
-      {1000, 9000, 9000, 4},
+      {0, 1920, 1080, 1},   {96, 1920, 1080, 1},  {120, 1920, 1080, 1},
+      {144, 1920, 1080, 1}, {192, 3840, 2160, 2}, {288, 3840, 2160, 3},
+      {288, 2560, 1440, 2}, {192, 1280, 800, 1},  {1000, 9000, 9000, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dpi << " dpi on " << c.usableW << "x" << c.usableH);
