@@ -476,8 +476,20 @@ void TApplication::Initialize() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  const char* const noDisplay =
+      "No display could be opened: Zentrovik needs a graphical desktop (X11 or Wayland) to run "
+      "on.";
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw Exception(std::string("No display could be opened: ") + SDL_GetError());
+    throw Exception(std::string(noDisplay) + " (" + SDL_GetError() + ")");
+  }
+  // Without a display SDL falls back to drivers that draw nowhere; the game
+  // would then run unseen. Those are only for an explicit choice (tests).
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  if ((chosen == nullptr || *chosen == '\0') &&
+      (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw Exception(noDisplay);
   }
   initialized_ = true;
 }
