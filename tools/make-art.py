@@ -22,6 +22,10 @@ NAVY = "#173f96"  # backdrop behind rounded frames, so header pieces are opaque
 BLUE_LIGHT = "#2a7be4"
 BLUE = "#1f5fd1"
 BLUE_DEEP = "#1a4fb4"
+# Digits are darker than the buttons so that they stand out on the blue
+# background and behind the pale glass of the jars.
+GLYPH_BLUE_TOP = "#1a4cb8"
+GLYPH_BLUE_BOTTOM = "#0c2d78"
 TURQUOISE = "#35c9c3"
 TURQUOISE_LIGHT = "#8ff0ea"
 TURQUOISE_DARK = "#1e9f9a"
@@ -408,7 +412,7 @@ def main():
         "mainicon": mainicon(),
     }
     for stem, char, dx, dy, weight in GLYPHS:
-        pictures[stem] = glyph(char, BLUE_LIGHT, BLUE, dx, dy, weight)
+        pictures[stem] = glyph(char, GLYPH_BLUE_TOP, GLYPH_BLUE_BOTTOM, dx, dy, weight)
         pictures[stem + "i"] = glyph(char, ORANGE_LIGHT, ORANGE, dx, dy, weight)
     for name, content in sorted(pictures.items()):
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
