@@ -102,6 +102,19 @@ class TF1fig : public platform::TForm {
   void FormKeyDown(TObject* sender, std::uint16_t& key, TShiftState shift);
 
  private:
+  // Scene helpers: the layers of unchanging parts, and the pieces that the
+  // named routines and the layers share.
+  bool StartFromLayer(TBitmap& target);
+  bool ShowsBigJar() const;
+  bool IntroductionFitsOverItsRow(const TBitmap& target) const;
+  void DrawIntroductionRow(TBitmap& target);
+  void DrawGrid(TBitmap& target, int hovered);
+  void DrawGridJar(TBitmap& target, int jar, int hovered, int cellX, int cellY);
+  void FillBigJar(TBitmap& target, int x, int y, int count);
+  void FillStarJar(TBitmap& target, int x, int y, int count);
+  int BigJarX(const TBitmap& target) const;
+  int BigJarY(const TBitmap& target) const;
+
   bool OverExitButton(int X, int Y) const;
   void MoveHighlight(int columns, int rows);
   void JarCentre(int jar, int& x, int& y) const;
@@ -113,6 +126,8 @@ class TF1fig : public platform::TForm {
   void StepFarewell();
 
   std::mt19937 random_;
+  // True while a frame is drawn over a layer that holds its unchanging part.
+  bool layered_ = false;
 };
 
 extern TF1fig* F1fig;

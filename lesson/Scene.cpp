@@ -1,7 +1,15 @@
-// Drawing the lesson: every frame is composed from scratch in BackBuffer
-// from LessonState and the pictures' sizes, then put on the window in one
-// copy. All divisions truncate toward zero.
+// Drawing the lesson: every frame is composed in BackBuffer from
+// LessonState and the pictures' sizes, then put on the window in one copy.
+// All divisions truncate toward zero.
+//
+// The parts of a frame that stay the same while a lesson runs (the
+// background with the introduction's row of jars, with the grid of jars,
+// or with the big jar) are drawn once into a layer and copied in, and only
+// what changes is drawn over it: the frame comes out the same as if drawn
+// anew, at a fraction of the blending.
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "assets/Loadres.h"
 #include "lesson/F1figure.h"
@@ -55,6 +63,38 @@ void PaintSmallJar(TBitmap& target, int x, int y, int count, const TPicture& jar
   FillJar(target, x, y, jar, *Itemi, perRow, count);
 }
 
+// A drawing of the unchanging part of some frames, and what it was drawn
+// from: the sizes and the serial numbers of the pictures in it.
+struct TSceneLayer {
+  TBitmap Bitmap;
+  std::vector<std::uint64_t> Key;
+};
+
+struct TSceneLayers {
+  TSceneLayer Introduction;
+  TSceneLayer Grid;
+  TSceneLayer BigJar;
+};
+
+TSceneLayers*& Layers() {
+  static TSceneLayers* layers = nullptr;
+  return layers;
+}
+
+std::vector<std::uint64_t> LayerKey(const TBitmap& target,
+                                    std::initializer_list<const TPicture*> pictures) {
+  std::vector<std::uint64_t> key = {
+      static_cast<std::uint64_t>(target.Width()), static_cast<std::uint64_t>(target.Height()),
+      static_cast<std::uint64_t>(MaxNumber), static_cast<std::uint64_t>(HeaderStrip->Height())};
+  for (const TPicture* picture : pictures)
+    key.push_back(picture != nullptr ? picture->Serial() : 0);
+  for (int i = 1; i <= std::min(MaxNumber, kGlyphCount - 1); ++i) {
+    key.push_back(Glyphs[i]->Serial());
+    key.push_back(HotGlyphs[i]->Serial());
+  }
+  return key;
+}
+
 }  // namespace
 
 TGridGeometry TF1fig::GridGeometry() const {
@@ -69,7 +109,8 @@ TGridGeometry TF1fig::GridGeometry() const {
 void TF1fig::PaintBox1Paint(TObject*) {
   TBitmap& frame = *BackBuffer;
   platform::TCanvas& canvas = frame.Canvas();
-  if (fon1 != nullptr && !fon1->Empty()) canvas.Draw(0, 0, *fon1);
+  layered_ = StartFromLayer(frame);
+  if (!layered_ && fon1 != nullptr && !fon1->Empty()) canvas.Draw(0, 0, *fon1);
   switch (LessonState.Phase) {
     case kPhaseIntroduction:
       Lesson0(frame);
@@ -92,6 +133,7 @@ void TF1fig::PaintBox1Paint(TObject*) {
       Lesson5(frame);
       break;
   }
+  layered_ = false;
   // The header covers whatever a scene put into its rows.
   canvas.Draw(0, 0, *HeaderStrip);
   canvas.Draw(HeaderStrip->Width(), 0, *bar);
@@ -100,6 +142,85 @@ void TF1fig::PaintBox1Paint(TObject*) {
   if (LessonState.ExitHover != 0) canvas.Draw(exitX, 0, *Sel1);
   ProgressStatus(frame);
   PaintBox1->Canvas().Draw(0, 0, frame);
+}
+
+bool TF1fig::ShowsBigJar() const {
+  const TLessonState& s = LessonState;
+  switch (s.Phase) {
+    case kPhaseCountChosen:
+    case kPhaseCountAnswer:
+      return s.Number != 0 && s.Number >= s.Step;
+    case kPhaseStarCount:
+    case kPhaseFarewell:
+      return s.Number > 0 && s.Number >= s.Step;
+    default:
+      return false;
+  }
+}
+
+bool TF1fig::IntroductionFitsOverItsRow(const TBitmap& target) const {
+  // The digit and its jar must lie wholly above the row's digits, as they
+  // do with our pictures, for the row to be kept apart.
+  const int digitHeight = Glyphs[0]->Height();
+  const int jarBottom = (target.Height() - Ban1->Height() - digitHeight) / 2 + Ban1->Height();
+  const int inset = (target.Width() - kFullRow * Ban1->Width()) / 2;
+  const int rowTop = target.Height() - Ban1->Height() - inset - digitHeight;
+  return jarBottom <= rowTop;
+}
+
+bool TF1fig::StartFromLayer(TBitmap& target) {
+  if (fon1 == nullptr || fon1->Empty()) return false;
+  if (Layers() == nullptr) Layers() = new TSceneLayers();
+  TSceneLayer* layer = nullptr;
+  std::vector<std::uint64_t> key;
+  switch (LessonState.Phase) {
+    case kPhaseIntroduction:
+      if (MaxNumber == -1) MaxNumber = 9;  // as Lesson0 does before anything else
+      if (LessonState.Number < 1 || LessonState.Number > 9 || !IntroductionFitsOverItsRow(target)) {
+        return false;
+      }
+      layer = &Layers()->Introduction;
+      key = LayerKey(target, {fon1, Ban1, Itemi});
+      break;
+    case kPhaseFreeChoice:
+    case kPhaseQuiz:
+      layer = &Layers()->Grid;
+      key = LayerKey(target, {fon1, Bank, Itemi});
+      break;
+    default:
+      if (!ShowsBigJar()) return false;
+      layer = &Layers()->BigJar;
+      key = LayerKey(target, {fon1, Ban2});
+      break;
+  }
+  if (layer->Key != key) {
+    TBitmap& bitmap = layer->Bitmap;
+    bitmap.SetSize(target.Width(), target.Height());
+    bitmap.Canvas().Draw(0, 0, *fon1);
+    switch (LessonState.Phase) {
+      case kPhaseIntroduction:
+        DrawIntroductionRow(bitmap);
+        break;
+      case kPhaseFreeChoice:
+      case kPhaseQuiz:
+        DrawGrid(bitmap, 0);
+        break;
+      default:
+        bitmap.Canvas().Draw(BigJarX(bitmap), BigJarY(bitmap), *Ban2);
+        break;
+    }
+    layer->Key = std::move(key);
+  }
+  target.Canvas().Draw(0, 0, layer->Bitmap);
+  return true;
+}
+
+int TF1fig::BigJarX(const TBitmap& target) const {
+  return (target.Width() - Ban2->Width()) / 2;
+}
+
+int TF1fig::BigJarY(const TBitmap& target) const {
+  return (target.Height() - Ban2->Height() + HeaderStrip->Height()) / 2;
 }
 
 void TF1fig::Lesson5(TBitmap& target) {
@@ -124,7 +245,12 @@ void TF1fig::Lesson0(TBitmap& target) {
       PaintBankaMini(target, jarX, jarY, number);
   }
   target.Canvas().Draw((W - digit.Width()) / 2, jarY - digit.Height(), digit);
+  if (!layered_) DrawIntroductionRow(target);
+}
 
+void TF1fig::DrawIntroductionRow(TBitmap& target) {
+  const int W = target.Width();
+  const int H = target.Height();
   const int inset = (W - kFullRow * Ban1->Width()) / 2;
   const int rowY = H - Ban1->Height() - inset;
   int rowX = (W - Ban1->Width() * MaxNumber) / 2;
@@ -139,25 +265,28 @@ void TF1fig::Lesson0(TBitmap& target) {
 }
 
 void TF1fig::Lesson1(TBitmap& target) {
+  if (!layered_) {
+    DrawGrid(target, LessonState.Step);
+    return;
+  }
+  // Over the grid with no jar under the pointer, only the hovered jar's cell
+  // changes: its background is laid again and the jar drawn over it.
+  const int jar = LessonState.Step;
+  if (jar < 1 || jar > MaxNumber) return;
   const TGridGeometry grid = GridGeometry();
-  const int digitDX = (grid.CellWidth - Glyphs[0]->Width()) / 2;
-  const int digitDY = (grid.CellHeight - Glyphs[0]->Height()) / 2;
+  const int cellX = grid.Left + grid.CellWidth * ((jar - 1) % kGridColumns);
+  const int cellY = grid.Top + grid.CellHeight * ((jar - 1) / kGridColumns);
+  const platform::TRect cell{cellX, cellY, cellX + grid.CellWidth, cellY + grid.CellHeight};
+  target.Canvas().CopyRect(cell, fon1->Canvas(), cell);
+  DrawGridJar(target, jar, jar, cellX, cellY);
+}
+
+void TF1fig::DrawGrid(TBitmap& target, int hovered) {
+  const TGridGeometry grid = GridGeometry();
   int cellX = grid.Left;
   int cellY = grid.Top;
   for (int i = 1; i <= MaxNumber; ++i) {
-    if (i == LessonState.Step) {
-      // The jar under the pointer: its digit in orange, in front of the glass.
-      PaintBanka(target, cellX, cellY, i);
-      if (const TPicture* glyph = GlyphAt(HotGlyphs, i)) {
-        target.Canvas().Draw(cellX + digitDX, cellY + digitDY, *glyph);
-      }
-    } else {
-      // Any other jar: a blue digit seen through the glass.
-      if (const TPicture* glyph = GlyphAt(Glyphs, i)) {
-        target.Canvas().Draw(cellX + digitDX, cellY + digitDY, *glyph);
-      }
-      PaintBanka(target, cellX, cellY, i);
-    }
+    DrawGridJar(target, i, hovered, cellX, cellY);
     cellX += grid.CellWidth;
     if (i % kGridColumns == 0) {
       cellY += grid.CellHeight;
@@ -166,14 +295,31 @@ void TF1fig::Lesson1(TBitmap& target) {
   }
 }
 
+void TF1fig::DrawGridJar(TBitmap& target, int jar, int hovered, int cellX, int cellY) {
+  const int digitX = cellX + (Bank->Width() - Glyphs[0]->Width()) / 2;
+  const int digitY = cellY + (Bank->Height() - Glyphs[0]->Height()) / 2;
+  if (jar == hovered) {
+    // The jar under the pointer: its digit in orange, in front of the glass.
+    PaintBanka(target, cellX, cellY, jar);
+    if (const TPicture* glyph = GlyphAt(HotGlyphs, jar))
+      target.Canvas().Draw(digitX, digitY, *glyph);
+  } else {
+    // Any other jar: a blue digit seen through the glass.
+    if (const TPicture* glyph = GlyphAt(Glyphs, jar)) target.Canvas().Draw(digitX, digitY, *glyph);
+    PaintBanka(target, cellX, cellY, jar);
+  }
+}
+
 void TF1fig::Lesson2(TBitmap& target) {
   const int number = LessonState.Number;
   const int step = LessonState.Step;
   if (number == 0 || number < step) return;
   const int count = step == 0 ? number : step;
-  const int x = (target.Width() - Ban2->Width()) / 2;
-  const int y = (target.Height() - Ban2->Height() + HeaderStrip->Height()) / 2;
-  PaintBankaBig(target, x, y, count);
+  if (layered_) {
+    FillBigJar(target, BigJarX(target), BigJarY(target), count);
+  } else {
+    PaintBankaBig(target, BigJarX(target), BigJarY(target), count);
+  }
 }
 
 void TF1fig::Lesson6(TBitmap& target) {
@@ -182,9 +328,11 @@ void TF1fig::Lesson6(TBitmap& target) {
     Lesson5(target);
     return;
   }
-  const int x = (target.Width() - Ban2->Width()) / 2;
-  const int y = (target.Height() - Ban2->Height() + HeaderStrip->Height()) / 2;
-  PaintStars(target, x, y, LessonState.Step);
+  if (layered_) {
+    FillStarJar(target, BigJarX(target), BigJarY(target), LessonState.Step);
+  } else {
+    PaintStars(target, BigJarX(target), BigJarY(target), LessonState.Step);
+  }
 }
 
 void TF1fig::Lesson7(TBitmap& target) {
@@ -200,8 +348,12 @@ void TF1fig::PaintBankaMini(TBitmap& target, int x, int y, int count) {
 }
 
 void TF1fig::PaintBankaBig(TBitmap& target, int x, int y, int count) {
+  target.Canvas().Draw(x, y, *Ban2);
+  FillBigJar(target, x, y, count);
+}
+
+void TF1fig::FillBigJar(TBitmap& target, int x, int y, int count) {
   const TPicture& jar = *Ban2;
-  target.Canvas().Draw(x, y, jar);
   if (count < 1 || count > kMaxBigJarCount) return;
   // The digit goes in before the strawberries, which cover it where they meet.
   const TPicture* digit = GlyphAt(count == LessonState.Number ? HotGlyphs : Glyphs, count);
@@ -213,8 +365,12 @@ void TF1fig::PaintBankaBig(TBitmap& target, int x, int y, int count) {
 }
 
 void TF1fig::PaintStars(TBitmap& target, int x, int y, int count) {
+  target.Canvas().Draw(x, y, *Ban2);
+  FillStarJar(target, x, y, count);
+}
+
+void TF1fig::FillStarJar(TBitmap& target, int x, int y, int count) {
   const TPicture& jar = *Ban2;
-  target.Canvas().Draw(x, y, jar);
   const bool inRange = count >= 1 && count <= kMaxBigJarCount;
   // Before any star is counted the mascot waits inside the jar.
   const TPicture* inside = inRange ? GlyphAt(Glyphs, count) : Sel0;
@@ -248,6 +404,8 @@ int TF1fig::XYtoIND_3x3(int x, int y) {
 void TF1fig::FormDestroy(TObject*) {
   delete BackBuffer;
   BackBuffer = nullptr;
+  delete Layers();
+  Layers() = nullptr;
 }
 
 }  // namespace zentrovik

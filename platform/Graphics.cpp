@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -84,6 +85,9 @@ SDL_Surface* DecodePng(TResourceBytes bytes, bool* hasAlpha) {
     throw EInvalidGraphic(message);
   }
   SDL_SetSurfaceBlendMode(surface, alpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  // Run-length encoding lets the blitter skip clear pixels and copy opaque
+  // runs, and blend only the rest.
+  if (alpha) SDL_SetSurfaceRLE(surface, 1);
   if (hasAlpha != nullptr) *hasAlpha = alpha;
   return surface;
 }
@@ -189,9 +193,11 @@ void TPicture::LoadFromResourceName(std::string_view name) {
 void TPicture::LoadFromBytes(TResourceBytes bytes) {
   bool alpha = false;
   SDL_Surface* decoded = DecodePng(bytes, &alpha);
+  static std::atomic<std::uint64_t> loads{0};
   SDL_FreeSurface(surface_);
   surface_ = decoded;
   hasAlpha_ = alpha;
+  serial_ = ++loads;
   canvas_ = TCanvas(surface_, 0, 0, SurfaceRect(surface_));
 }
 

@@ -76,6 +76,9 @@ class TPicture {
   int Width() const;
   int Height() const;
   bool HasAlpha() const { return hasAlpha_; }
+  // Differs for every image ever loaded, so drawings made from pictures can
+  // be kept and recognised as still current.
+  std::uint64_t Serial() const { return serial_; }
   TCanvas& Canvas() { return canvas_; }
   const TCanvas& Canvas() const { return canvas_; }
   SDL_Surface* Surface() const { return surface_; }
@@ -83,6 +86,7 @@ class TPicture {
  private:
   SDL_Surface* surface_ = nullptr;
   bool hasAlpha_ = false;
+  std::uint64_t serial_ = 0;
   TCanvas canvas_;
 };
 

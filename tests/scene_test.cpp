@@ -313,3 +313,64 @@ TEST_F(Scene, TheHitTestFindsTheJarUnderAPoint) {
     EXPECT_EQ(c.jar, F1fig->XYtoIND_3x3(c.x, c.y));
   }
 }
+
+// Frames drawn over a kept layer must equal frames drawn anew, pixel for
+// pixel, with the shipped pictures.
+using SceneLayers = testing_support::GameTest;
+
+TEST_F(SceneLayers, FramesOverAKeptLayerEqualFramesDrawnAnew) {
+  struct State {
+    int maxNumber, phase, number, step;
+  };
+  std::vector<State> states;
+  for (int m : {3, 6, 9}) {
+    for (int d = 1; d <= m; ++d) {
+      states.push_back({m, kPhaseIntroduction, d, 0});
+      states.push_back({m, kPhaseIntroduction, d, d});
+    }
+    for (int hovered = 0; hovered <= m; ++hovered) {
+      states.push_back({m, kPhaseFreeChoice, 0, hovered});
+      states.push_back({m, kPhaseQuiz, 0, hovered});
+    }
+    for (int step = -1; step <= m; ++step) {
+      states.push_back({m, kPhaseCountChosen, m, step});
+      states.push_back({m, kPhaseCountAnswer, m - 1, step});
+      states.push_back({m, kPhaseStarCount, 3 + m / 3, step});
+    }
+    states.push_back({m, kPhaseFarewell, 5, 5});
+  }
+  TBitmap fresh;
+  fresh.SetSize(800, 600);
+  for (const State& s : states) {
+    SCOPED_TRACE(testing::Message() << "m " << s.maxNumber << " phase " << s.phase << " number "
+                                    << s.number << " step " << s.step);
+    MaxNumber = s.maxNumber;
+    LessonState = {s.phase, s.number, s.step, 0, 0, 0, 0, 0};
+    F1fig->PaintBox1Paint(F1fig);
+
+    fresh.Canvas().Draw(0, 0, *fon1);
+    switch (s.phase) {
+      case kPhaseIntroduction:
+        F1fig->Lesson0(fresh);
+        break;
+      case kPhaseFreeChoice:
+      case kPhaseQuiz:
+        F1fig->Lesson1(fresh);
+        break;
+      case kPhaseCountChosen:
+      case kPhaseCountAnswer:
+        F1fig->Lesson2(fresh);
+        break;
+      default:
+        F1fig->Lesson7(fresh);
+        break;
+    }
+    int differing = 0;
+    for (int y = 60; y < 600; ++y) {
+      for (int x = 0; x < 800; ++x) {
+        differing += RGBAt(fresh.Canvas(), x, y) != RGBAt(BackBuffer->Canvas(), x, y);
+      }
+    }
+    ASSERT_EQ(0, differing);
+  }
+}
