@@ -2,7 +2,7 @@
 # display, no cursor, no sound, a missing voice clip.
 source "$(dirname "$0")/lib.sh"
 : "${XCLOSE:?path of xclose}"
-CLIPS=(python3 "$(dirname "$0")/clips.py")
+CLIPS=("$PYTHON" "$(dirname "$0")/clips.py")
 WAVS=$ZENTROVIK_SOURCE_DIR/assets/wav
 
 e2e_begin faults
@@ -30,7 +30,7 @@ while read -r name variable text; do
   else
     fail "$name: no error box within 30 s"
     list_windows >"$OUT/$name-windows.txt"
-    e2e_cleanup
+    stop_game
   fi
   check "$name: no menu window ever appeared" [ -z "$(window_ids "$MENU_CAPTION")" ]
 
@@ -57,7 +57,7 @@ EOF
 log "--- no display"
 started=$(now_ms)
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
-  timeout 15 "$ZENTROVIK" >"$OUT/no-display.stdout" 2>"$OUT/no-display.stderr"
+  timeout 10 "$ZENTROVIK" >"$OUT/no-display.stdout" 2>"$OUT/no-display.stderr"
 status=$?
 took=$(( $(now_ms) - started ))
 log "no display: status $status after $took ms"

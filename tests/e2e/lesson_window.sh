@@ -43,16 +43,15 @@ shot "$LESSON" "$OUT/scene-start.png" 0 60 800 540
 
 # The header's left end is the lesson 2 row of the menu picture, without
 # the highlight or the hint.
-header=$OUT/lesson-start.png[300x60+0+0]
-d2=$(differing "$header" "$PLAIN[300x60+0+120]")
-d1=$(differing "$header" "$PLAIN[300x60+0+60]")
+header="$OUT/lesson-start.png[300x60+0+0]"
+d2=$(differing "$header" "${PLAIN}[300x60+0+120]")
+d1=$(differing "$header" "${PLAIN}[300x60+0+60]")
 log "header against the menu rows: lesson 2 row $d2 pixels differ, lesson 1 row $d1"
 check "header shows the lesson 2 row (<= 30 of 18000 pixels differ)" [ "$d2" -le 30 ]
 check "header is told apart from the lesson 1 row (> 300 pixels differ)" [ "$d1" -gt 300 ]
 
 # Points just outside the exit button (x > 740 and y < 60) neither close
 # the window nor light the button; over it, the button lights up.
-exit_button=60x60+740+0
 for spot in "740 30" "770 60"; do
   read -r x y <<<"$spot"
   click_at "$LESSON" "$x" "$y"

@@ -1,7 +1,7 @@
 # Helpers for the end-to-end scripts: a private X server, waiting for
 # windows, pointer and keys, screenshots and pixel comparisons, and the
 # cleanup of every process a script starts.
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2317  # functions called through wait_until
 
 set -u
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -9,8 +9,10 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 : "${ZENTROVIK:?path of the game}"
 : "${ZENTROVIK_SOURCE_DIR:?source tree of the game}"
 E2E_OUTPUT_DIR=${E2E_OUTPUT_DIR:-$PWD/output}
+PYTHON=${PYTHON:-python3}
 
 MENU_CAPTION="ЗЕНТРОВИК:   ЛУМПАСЫ"
+# shellcheck disable=SC2034  # used by the scripts
 LESSON_CAPTION="ЗЕНТРОВИК:   Лумпасы"
 
 E2E_FAILED=0
@@ -21,7 +23,10 @@ XVFB_PID=""
 
 now_ms() { date +%s%3N; }
 
-log() { printf '[%s %6.1fs] %s\n' "$E2E_NAME" "$(( $(now_ms) - E2E_T0 ))e-3" "$*"; }
+# seconds MILLISECONDS: as "12.345".
+seconds() { printf '%d.%03d' $(( $1 / 1000 )) $(( $1 % 1000 )); }
+
+log() { printf '[%s %8ss] %s\n' "$E2E_NAME" "$(seconds $(( $(now_ms) - E2E_T0 )))" "$*"; }
 
 pass() { log "PASS: $*"; }
 fail() { log "FAIL: $*"; E2E_FAILED=1; }
@@ -33,17 +38,21 @@ check() {
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
 
+# alive PID: the process runs (and has not just ended unreaped).
+alive() { kill -0 "$1" 2>/dev/null && [[ $(ps -o stat= -p "$1" 2>/dev/null) != Z* ]]; }
+
 # Stops the processes this script started, newest first, by their ids.
 e2e_cleanup() {
   local i pid
   for (( i = ${#E2E_PIDS[@]} - 1; i >= 0; i-- )); do
     pid=${E2E_PIDS[i]}
-    kill -0 "$pid" 2>/dev/null || continue
-    kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 30); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
+    if alive "$pid"; then
+      kill -TERM "$pid" 2>/dev/null
+      for _ in $(seq 30); do
+        alive "$pid" || break
+        sleep 0.1
+      done
+    fi
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
@@ -92,11 +101,16 @@ wait_until() {
   done
 }
 
-# Starts a private X server on a free display and exports DISPLAY.
+# Starts a private X server on a free display and exports DISPLAY. It only
+# lets in clients that hold its cookie (XAUTHORITY is set for ours), so no
+# other program on the machine can reach the windows under test.
 start_xvfb() {
-  local fd_file=$OUT/xvfb.display
+  local fd_file=$OUT/xvfb.display cookie
+  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  rm -f "$OUT/xvfb.auth" "$OUT/client.auth"
+  xauth -q -f "$OUT/xvfb.auth" add :0 . "$cookie" 2>/dev/null
   : >"$fd_file"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -auth "$OUT/xvfb.auth" -screen 0 1280x1024x24 -nolisten tcp -noreset \
     3>"$fd_file" >"$OUT/xvfb.log" 2>&1 &
   XVFB_PID=$!
   track "$XVFB_PID"
@@ -104,7 +118,10 @@ start_xvfb() {
     fail "Xvfb did not start"
     exit 1
   fi
-  export DISPLAY=":$(head -n1 "$fd_file")"
+  DISPLAY=":$(head -n1 "$fd_file")"
+  export DISPLAY
+  xauth -q -f "$OUT/client.auth" add "$DISPLAY" . "$cookie" 2>/dev/null
+  export XAUTHORITY=$OUT/client.auth
   wait_until 10 xdpyinfo_ok || { fail "display $DISPLAY does not answer"; exit 1; }
   # The pointer starts in the middle of the screen, where the windows open.
   xdotool mousemove 5 5
@@ -128,8 +145,27 @@ start_game() {
   track "$GAME_PID"
 }
 
-game_running() { kill -0 "$GAME_PID" 2>/dev/null && ! game_zombie; }
-game_zombie() { [[ $(ps -o stat= -p "$GAME_PID" 2>/dev/null) == Z* ]]; }
+# stop_game: ends the game at once (after a failed check).
+stop_game() {
+  kill -KILL "$GAME_PID" 2>/dev/null
+  wait "$GAME_PID" 2>/dev/null
+}
+
+# require_game WHAT: stops the script when the game has ended unexpectedly.
+require_game() {
+  game_running && return 0
+  local status
+  wait "$GAME_PID" 2>/dev/null
+  status=$?
+  if (( status > 128 )); then
+    fail "$1: the game ended unexpectedly, killed by signal $(( status - 128 ))"
+  else
+    fail "$1: the game ended unexpectedly with status $status"
+  fi
+  exit 1
+}
+
+game_running() { alive "$GAME_PID"; }
 game_gone() { ! game_running; }
 
 # wait_game_exit SECONDS: sets GAME_STATUS to the exit code.
@@ -159,9 +195,10 @@ list_windows() {
     sed -n 's/^ *\(0x[0-9a-f]*\) \(.*\)$/\1\t\2/p' |
     while IFS=$'\t' read -r id rest; do
       local name="" class=""
-      if [[ $rest =~ ^\"(.*)\":\ \(\"([^\"]*)\" ]]; then
+      if [[ $rest =~ ^\"(.*)\":\ \((.*)\) ]]; then
         name=${BASH_REMATCH[1]}
         class=${BASH_REMATCH[2]}
+        [[ $class =~ ^\"([^\"]*)\" ]] && class=${BASH_REMATCH[1]}
       fi
       printf '%s\t%s\t%s\n' "$id" "$name" "$class"
     done
@@ -217,6 +254,7 @@ wm_class() { xprop -id "$1" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS([^)]*) = 
 
 # point ID X Y: moves the pointer to a point of the window's client area.
 point() {
+  require_game "pointer to $2,$3"
   local gx gy _w _h
   read -r gx gy _w _h < <(geometry "$1")
   xdotool mousemove "$(( gx + $2 ))" "$(( gy + $3 ))"
@@ -231,6 +269,7 @@ click_at() {
 keys() {
   local id=$1
   shift
+  require_game "keys $*"
   xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
   local key
   for key in "$@"; do
@@ -261,7 +300,7 @@ differing() {
 }
 
 # region_differing FILE1 FILE2 WxH+X+Y [FUZZ%]: the same for one region of both.
-region_differing() { differing "$1[$3]" "$2[$3]" "${4:-3}"; }
+region_differing() { differing "${1}[$3]" "${2}[$3]" "${4:-3}"; }
 
 # settled_shot ID FILE: a picture of the window once two in a row agree, so
 # that a paint in progress is not taken.
@@ -311,11 +350,14 @@ PLAIN=""
 # glossed all over, some 10000 of its 18000 pixels).
 lit_rows() {
   shot "$MENU" "$OUT/menu-now.png" || return 1
-  local row rows=()
-  for row in 0 1 2 3 4 5; do
-    if (( $(region_differing "$PLAIN" "$OUT/menu-now.png" "300x60+0+$(( 60 * row ))") > 2000 )); then
-      rows+=("$row")
-    fi
+  local counts row=0 count rows=()
+  # Pixels that differ by more than 3 %, counted row by row.
+  counts=$(convert "$PLAIN" "$OUT/menu-now.png" -compose difference -composite \
+    -colorspace gray -threshold 3% -crop 300x60 +repage \
+    -format '%[fx:int(mean*w*h+0.5)] ' info:) || return 1
+  for count in $counts; do
+    (( count > 2000 )) && rows+=("$row")
+    row=$(( row + 1 ))
   done
   echo "${rows[*]}"
 }
@@ -326,6 +368,7 @@ expect_lit() {
   if wait_until 5 lit_rows_are "$2"; then
     pass "$1: row(s) '$2' highlighted"
   else
+    require_game "$1"
     fail "$1: expected row(s) '$2' highlighted, saw '$(lit_rows)'"
     cp "$OUT/menu-now.png" "$OUT/failed-$(now_ms).png"
   fi

@@ -68,7 +68,7 @@ EOF
 hint_region() { echo "27x54+273+$(( 60 * $1 + 3 ))"; }
 plain_ends_alike=1
 for row in 2 3 4 5; do
-  (( $(differing "$PLAIN[$(hint_region 1)]" "$PLAIN[$(hint_region "$row")]") == 0 )) || plain_ends_alike=0
+  (( $(differing "${PLAIN}[$(hint_region 1)]" "${PLAIN}[$(hint_region "$row")]") == 0 )) || plain_ends_alike=0
 done
 if (( plain_ends_alike )); then
   distinct=1
