@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "platform/SoundChannel.h"
 
@@ -100,20 +101,19 @@ void FreePictures() {
 }
 
 void LoadVoices() {
-  platform::OpenSoundChannel();
+  std::vector<platform::TResourceBytes> clips;
   for (int i = 0; i < kVoiceCount; ++i) {
     VoiceResource[i] = platform::FindResourceEntry(VoiceTable[i].ResourceName, "WAVE");
-    VoiceLoaded[i] = nullptr;
-    VoiceBytes[i] = nullptr;
-    if (VoiceResource[i] == nullptr) continue;
-    const platform::TResourceBytes image{
-        VoiceResource[i]->Begin,
-        static_cast<std::size_t>(VoiceResource[i]->End - VoiceResource[i]->Begin)};
-    // A clip the channel cannot read is treated like a missing one.
-    if (!platform::PrepareSound(image)) continue;
     VoiceLoaded[i] = VoiceResource[i];
-    VoiceBytes[i] = VoiceResource[i]->Begin;
+    VoiceBytes[i] = VoiceResource[i] != nullptr ? VoiceResource[i]->Begin : nullptr;
+    if (VoiceBytes[i] != nullptr) {
+      clips.push_back(
+          {VoiceBytes[i], static_cast<std::size_t>(VoiceResource[i]->End - VoiceBytes[i])});
+    }
   }
+  // Converted for the sound channel while the pictures load; a clip that
+  // cannot be read is then skipped when spoken, like a missing one.
+  platform::StartSoundChannel(std::move(clips));
 }
 
 void FreeVoices() {

@@ -59,8 +59,7 @@ extern std::array<const platform::TResourceEntry*, kVoiceCount> VoiceResource;
 extern std::array<const platform::TResourceEntry*, kVoiceCount> VoiceLoaded;
 extern std::array<const std::uint8_t*, kVoiceCount> VoiceBytes;
 
-// Finds every clip and readies it on the sound channel (opening the channel
-// if an audio device is there).
+// Finds every clip and hands it to the sound channel to be readied.
 void LoadVoices();
 // Stops the sound channel first, so no speaking thread can be left playing
 // a clip that is being released, then releases the clips.

@@ -3,10 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -18,21 +20,39 @@ namespace {
 constexpr int kRate = 22050;
 constexpr Uint16 kBufferFrames = 256;
 
+// An open SDL audio device wakes its thread for every buffer, sound or not;
+// after this much silence the device is closed, and opened again by the
+// next clip.
+constexpr std::chrono::seconds kIdleBeforeClosing{5};
+
 // Limits what a malformed header can make us allocate.
 constexpr Uint32 kMaxClipBytes = 64u * 1024u * 1024u;
 constexpr std::uint64_t kMaxWorkBytes = 4ull * kMaxClipBytes;
 
 using Samples = std::vector<Sint16>;
+using Clock = std::chrono::steady_clock;
 
 struct Channel {
+  // Guards everything below; FillBuffer takes it on SDL's audio thread,
+  // which holds SDL's device lock, so no SDL audio call is made with it held.
   std::mutex mutex;
-  std::condition_variable finished;
+  std::condition_variable finished;  // players wait here for their clip
+  std::condition_variable changed;   // readiness, device and silence changes
+  bool ready = false;                // the clips given at start are prepared
+  bool audio = false;                // SDL's audio subsystem is up
+  bool missing = false;              // no device could be opened
+  bool closed = false;               // for good
   SDL_AudioDeviceID device = 0;
-  bool closed = false;
   std::map<const std::uint8_t*, Samples> prepared;
   const Samples* current = nullptr;
   std::size_t position = 0;
   std::uint64_t generation = 0;
+  Clock::time_point lastSound = Clock::now();
+
+  // Serialises opening and closing the device.
+  std::mutex deviceMutex;
+  std::thread preparer;
+  std::thread idleWatch;
 };
 
 // Never destroyed: detached speaking threads may still reach it while the
@@ -56,7 +76,9 @@ void FillBuffer(void* userdata, Uint8* stream, int length) {
       channel.position += written;
       if (channel.position >= clip.size()) {
         channel.current = nullptr;
+        channel.lastSound = Clock::now();
         channel.finished.notify_all();
+        channel.changed.notify_all();
       }
     }
   }
@@ -113,10 +135,6 @@ bool Convert(TResourceBytes image, Samples& samples) {
   return ok;
 }
 
-const std::uint8_t* ImageKey(TResourceBytes image) {
-  return image.data();
-}
-
 // The length of a RIFF image as its header gives it, for images passed by
 // address alone.
 TResourceBytes ImageFromHeader(const std::uint8_t* image) {
@@ -128,37 +146,93 @@ TResourceBytes ImageFromHeader(const std::uint8_t* image) {
   return {image, static_cast<std::size_t>(size) + 8};
 }
 
+// Closes the device once it has been silent for a while.
+void WatchForSilence(Channel& channel) {
+  std::unique_lock lock(channel.mutex);
+  while (!channel.closed) {
+    if (channel.device == 0 || channel.current != nullptr) {
+      channel.changed.wait(lock);
+      continue;
+    }
+    const auto silentFor = Clock::now() - channel.lastSound;
+    if (silentFor < kIdleBeforeClosing) {
+      channel.changed.wait_for(lock, kIdleBeforeClosing - silentFor);
+      continue;
+    }
+    const SDL_AudioDeviceID device = channel.device;
+    channel.device = 0;
+    lock.unlock();
+    {
+      std::lock_guard deviceLock(channel.deviceMutex);
+      SDL_CloseAudioDevice(device);
+    }
+    lock.lock();
+  }
+}
+
+// With `lock` held on entry and on return: opens the device unless it is
+// open. False when there is none.
+bool EnsureDevice(Channel& channel, std::unique_lock<std::mutex>& lock) {
+  if (channel.device != 0) return true;
+  if (!channel.audio || channel.missing || channel.closed) return false;
+  lock.unlock();
+  {
+    std::lock_guard deviceLock(channel.deviceMutex);
+    bool wanted = false;
+    {
+      std::lock_guard check(channel.mutex);
+      wanted = channel.device == 0 && !channel.closed;
+    }
+    if (wanted) {
+      SDL_AudioSpec want;
+      SDL_zero(want);
+      want.freq = kRate;
+      want.format = AUDIO_S16SYS;
+      want.channels = 1;
+      want.samples = kBufferFrames;
+      want.callback = FillBuffer;
+      want.userdata = &channel;
+      SDL_AudioSpec have;
+      const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      {
+        std::lock_guard update(channel.mutex);
+        channel.device = device;
+        channel.missing = device == 0;
+        channel.lastSound = Clock::now();
+        if (device != 0 && !channel.idleWatch.joinable()) {
+          channel.idleWatch = std::thread(WatchForSilence, std::ref(channel));
+        }
+        channel.changed.notify_all();
+      }
+      if (device != 0) SDL_PauseAudioDevice(device, 0);
+    }
+  }
+  lock.lock();
+  return channel.device != 0;
+}
+
 }  // namespace
 
-bool OpenSoundChannel() {
+void StartSoundChannel(std::vector<TResourceBytes> clips) {
   Channel& channel = TheChannel();
-  // SDL calls FillBuffer holding its device lock, and FillBuffer takes the
-  // channel's mutex; so SDL is never called here with that mutex held.
-  static std::once_flag once;
-  std::call_once(once, [&channel] {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    SDL_AudioSpec want;
-    SDL_zero(want);
-    want.freq = kRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kBufferFrames;
-    want.callback = FillBuffer;
-    want.userdata = &channel;
-    SDL_AudioSpec have;
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return;
-    }
-    {
-      std::lock_guard lock(channel.mutex);
-      channel.device = device;
-    }
-    SDL_PauseAudioDevice(device, 0);
-  });
   std::lock_guard lock(channel.mutex);
-  return channel.device != 0;
+  if (channel.preparer.joinable() || channel.closed) return;
+  // The audio system is brought up and the clips converted beside the rest
+  // of start-up; the first phrase comes a second after the lesson opens.
+  channel.preparer = std::thread([&channel, clips = std::move(clips)] {
+    const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    for (const TResourceBytes& clip : clips) {
+      Samples samples;
+      if (!Convert(clip, samples)) continue;
+      std::lock_guard update(channel.mutex);
+      if (channel.closed) break;
+      channel.prepared[clip.data()] = std::move(samples);
+    }
+    std::lock_guard update(channel.mutex);
+    channel.audio = audio;
+    channel.ready = true;
+    channel.changed.notify_all();
+  });
 }
 
 long long ConvertWaveForChannel(TResourceBytes image) {
@@ -172,29 +246,31 @@ bool PrepareSound(TResourceBytes image) {
   Channel& channel = TheChannel();
   std::lock_guard lock(channel.mutex);
   if (channel.closed) return false;
-  channel.prepared[ImageKey(image)] = std::move(samples);
+  channel.prepared[image.data()] = std::move(samples);
   return true;
 }
 
 void PlaySoundMemory(const std::uint8_t* image) {
   Channel& channel = TheChannel();
   std::unique_lock lock(channel.mutex);
-  if (channel.closed || channel.device == 0 || image == nullptr) return;
+  if (image == nullptr) return;
+  channel.changed.wait(lock, [&] { return channel.ready || channel.closed; });
   auto found = channel.prepared.find(image);
   if (found == channel.prepared.end()) {
     lock.unlock();
     if (!PrepareSound(ImageFromHeader(image))) return;
     lock.lock();
-    if (channel.closed) return;
     found = channel.prepared.find(image);
     if (found == channel.prepared.end()) return;
   }
+  if (!EnsureDevice(channel, lock)) return;
   // Taking the channel stops the clip that was playing; its player sees the
   // generation change and returns.
   const std::uint64_t mine = ++channel.generation;
   channel.current = &found->second;
   channel.position = 0;
   channel.finished.notify_all();
+  channel.changed.notify_all();
   channel.finished.wait(lock,
                         [&] { return channel.generation != mine || channel.current == nullptr; });
 }
@@ -203,13 +279,16 @@ void StopSound() {
   Channel& channel = TheChannel();
   std::lock_guard lock(channel.mutex);
   ++channel.generation;
+  if (channel.current != nullptr) channel.lastSound = Clock::now();
   channel.current = nullptr;
   channel.finished.notify_all();
+  channel.changed.notify_all();
 }
 
 void CloseSoundChannel() {
   Channel& channel = TheChannel();
   SDL_AudioDeviceID device = 0;
+  bool audio = false;
   {
     std::lock_guard lock(channel.mutex);
     if (channel.closed) return;
@@ -217,13 +296,21 @@ void CloseSoundChannel() {
     ++channel.generation;
     channel.current = nullptr;
     channel.finished.notify_all();
+    channel.changed.notify_all();
     device = channel.device;
     channel.device = 0;
   }
-  if (device != 0) {
-    SDL_CloseAudioDevice(device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (channel.preparer.joinable()) channel.preparer.join();
+  if (channel.idleWatch.joinable()) channel.idleWatch.join();
+  {
+    std::lock_guard lock(channel.mutex);
+    audio = channel.audio;
   }
+  {
+    std::lock_guard deviceLock(channel.deviceMutex);
+    if (device != 0) SDL_CloseAudioDevice(device);
+  }
+  if (audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   std::lock_guard lock(channel.mutex);
   channel.prepared.clear();
 }

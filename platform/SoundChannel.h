@@ -8,14 +8,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/Resources.h"
 
 namespace platform {
 
-// Opens the audio device. Safe to call again; false when there is none.
-bool OpenSoundChannel();
-// Converts a WAVE image for playing; false when it is not one SDL can read.
+// Brings up the audio system and converts the given clips on a thread of
+// its own; plays wait until that is done. The device itself is opened by the
+// first clip played and closed again after some seconds of silence. Without
+// a device, plays return at once.
+void StartSoundChannel(std::vector<TResourceBytes> clips);
+// Converts a WAVE image for playing now; false when SDL cannot read it.
 bool PrepareSound(TResourceBytes image);
 // Plays a WAVE image, blocking the caller until it has played to its end or
 // has been stopped. An image not prepared beforehand is prepared now.
@@ -23,7 +27,8 @@ void PlaySoundMemory(const std::uint8_t* image);
 // Stops whatever is playing.
 void StopSound();
 // Stops the channel for good: every waiting player returns, later plays
-// return at once, and the prepared clips are released.
+// return at once, the channel's threads end and the prepared clips are
+// released.
 void CloseSoundChannel();
 
 // Parses and converts a WAVE image the way PrepareSound does, without

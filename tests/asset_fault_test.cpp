@@ -2,10 +2,12 @@
 // "3", and carries a cut-off fon1 picture and a broken clip of "item5".
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "assets/Loadres.h"
 #include "platform/Exception.h"
+#include "platform/SoundChannel.h"
 
 using namespace zentrovik;
 
@@ -49,12 +51,16 @@ TEST(MissingClip, LeavesItsRowEmptyAndTheOthersLoaded) {
     if (key == "3") {
       EXPECT_EQ(nullptr, VoiceResource[i]);
       EXPECT_EQ(nullptr, VoiceBytes[i]);
-    } else if (key == "item5") {
-      EXPECT_NE(nullptr, VoiceResource[i]);
-      EXPECT_EQ(nullptr, VoiceBytes[i]) << "a clip that cannot be read is not played";
     } else {
       EXPECT_NE(nullptr, VoiceBytes[i]);
     }
   }
+  // A clip that cannot be read is there, but playing it returns at once
+  // without a sound.
+  const int broken = 25;
+  ASSERT_STREQ("item5", VoiceTable[broken].Key);
+  const auto start = std::chrono::steady_clock::now();
+  platform::PlaySoundMemory(VoiceBytes[broken]);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
   FreeVoices();
 }

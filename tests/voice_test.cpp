@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -244,6 +245,32 @@ TEST(ClickPhrase, IsRefusedWhileOneIsSpokenAndTheFlagFallsAtItsEnd) {
   const auto again = Clock::now();
   while (ClickPhraseBusy.load() == 1 && SecondsSince(again) < 2) std::this_thread::yield();
   EXPECT_EQ(0, ClickPhraseBusy.load());
+}
+
+TEST(SoundChannel, ClosesTheDeviceAfterSilenceAndOpensItForTheNextClip) {
+  // With the disk driver an open device keeps writing (silence included)
+  // to its file; a closed one writes nothing.
+  const char* file = std::getenv("SDL_DISKAUDIOFILE");
+  ASSERT_NE(nullptr, file);
+  auto size = [file] {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(file, error);
+    return error ? 0 : static_cast<long long>(bytes);
+  };
+  const auto tone = ToneWave(0.2, 3000);
+  ASSERT_TRUE(platform::PrepareSound(tone));
+  platform::PlaySoundMemory(tone.data());
+  const long long whilePlaying = size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_GT(size(), whilePlaying) << "open: the device writes even in silence";
+  std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+  const long long afterSilence = size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(afterSilence, size()) << "closed after seconds of silence";
+  const auto start = Clock::now();
+  platform::PlaySoundMemory(tone.data());
+  EXPECT_GE(SecondsSince(start), 0.15) << "the next clip opens it again and plays";
+  EXPECT_GT(size(), 0);
 }
 
 // Kept last: it closes the channel for the rest of this program.
