@@ -67,7 +67,9 @@ settled_shot "$MENU" "$PLAIN" || fail "the menu did not settle"
 click_at "$MENU" 150 90
 LESSON=$(wait_window "$LESSON_CAPTION" 10) || { fail "lesson 1 does not open"; exit 1; }
 pass "a click on the lesson 1 row opens the lesson window"
-size_at_open=$(stat -c %s "$SOUND")
+# The sound device opens with the first phrase, so the recording may not
+# exist yet.
+size_at_open=$(stat -c %s "$SOUND" 2>/dev/null || echo 0)
 time_at_open=$(now_ms)
 settled_shot "$LESSON" "$OUT/01-lesson-start.png"
 
