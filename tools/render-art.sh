@@ -36,17 +36,20 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 # finish <rendered png> <target> <rgb|rgba>
+# Every row is stored with the "up" filter: the files come out a little
+# larger than with adaptive filtering, but decode about twice as fast, and
+# the game decodes them all before its menu appears.
 finish() {
   mkdir -p "$(dirname "$2")"
   if [ "$3" = rgb ]; then
     convert "$1" -background "#173f96" -alpha remove -alpha off -depth 8 -strip \
       -define png:color-type=2 -define png:exclude-chunks=all \
-      -define png:compression-level=9 "PNG24:$2"
+      -define png:compression-level=9 -define png:compression-filter=2 "PNG24:$2"
   else
     # Forced to RGBA even where the picture happens to be opaque (menu, exit).
     convert "$1" -alpha set -depth 8 -strip \
       -define png:color-type=6 -define png:exclude-chunks=all \
-      -define png:compression-level=9 "PNG32:$2"
+      -define png:compression-level=9 -define png:compression-filter=2 "PNG32:$2"
   fi
 }
 
