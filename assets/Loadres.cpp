@@ -1,6 +1,7 @@
 #include "assets/Loadres.h"
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,20 @@ void CopyMenuRowToHeader(int row) {
 }
 
 void LoadPictures() {
+  // The second core decodes from the end of the list while this thread
+  // loads from its start; a failing picture still stops the loading here.
+  std::vector<std::string> names = {"Menu"};
+  for (const auto& [slot, name] : kSinglePictures) names.emplace_back(name);
+  for (int i = 0; i < kGlyphCount; ++i) {
+    names.emplace_back(GlyphTable[i].Name);
+    names.emplace_back(HotGlyphTable[i].Name);
+  }
+  names.emplace_back("fon1");
+  platform::DecodeAhead(names);
+  struct TFinish {
+    ~TFinish() { platform::FinishDecodeAhead(); }
+  } finish;
+
   if (AppCursor == nullptr) AppCursor = platform::LoadCursorFromResource("Cur1");
   LoadSlot(Menu, "Menu");
   CopyMenuRowToHeader(0);

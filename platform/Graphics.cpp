@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/Exception.h"
 
@@ -52,7 +57,82 @@ bool ChunksFitPicture(TResourceBytes bytes) {
   return true;
 }
 
+// The pictures being decoded ahead, and by whom.
+struct TAheadEntry {
+  enum class TState { Waiting, Decoding, Decoded, Taken };
+  std::string Name;
+  TState State = TState::Waiting;
+  SDL_Surface* Surface = nullptr;
+  bool Alpha = false;
+  std::string Error;  // the load error, when decoding failed
+};
+
+struct TDecodeAhead {
+  std::mutex Mutex;
+  std::condition_variable Decoded;
+  std::vector<TAheadEntry> Entries;
+  std::thread Worker;
+};
+
+TDecodeAhead& Ahead() {
+  static TDecodeAhead ahead;
+  return ahead;
+}
+
+void DecodeResource(std::string_view name, SDL_Surface*& surface, bool& alpha, std::string& error) {
+  TResourceBytes bytes = FindResource(name, "RCDATA");
+  try {
+    if (bytes.empty()) throw EInvalidGraphic(kMissingPictureMessage);
+    surface = DecodePng(bytes, &alpha);
+  } catch (const EInvalidGraphic& failure) {
+    error = failure.what();
+  }
+}
+
+void DecodeAheadWorker() {
+  TDecodeAhead& ahead = Ahead();
+  std::unique_lock lock(ahead.Mutex);
+  for (std::size_t i = ahead.Entries.size(); i-- > 0;) {
+    TAheadEntry& entry = ahead.Entries[i];
+    if (entry.State != TAheadEntry::TState::Waiting) break;  // the loader has got this far
+    entry.State = TAheadEntry::TState::Decoding;
+    lock.unlock();
+    SDL_Surface* surface = nullptr;
+    bool alpha = false;
+    std::string error;
+    DecodeResource(entry.Name, surface, alpha, error);
+    lock.lock();
+    entry.Surface = surface;
+    entry.Alpha = alpha;
+    entry.Error = std::move(error);
+    entry.State = TAheadEntry::TState::Decoded;
+    ahead.Decoded.notify_all();
+  }
+}
+
 }  // namespace
+
+void DecodeAhead(const std::vector<std::string>& names) {
+  FinishDecodeAhead();
+  TDecodeAhead& ahead = Ahead();
+  {
+    std::lock_guard lock(ahead.Mutex);
+    for (const std::string& name : names) ahead.Entries.push_back({.Name = name});
+  }
+  try {
+    ahead.Worker = std::thread(DecodeAheadWorker);
+  } catch (const std::system_error&) {
+    // Without a second thread every picture is simply decoded when loaded.
+  }
+}
+
+void FinishDecodeAhead() {
+  TDecodeAhead& ahead = Ahead();
+  if (ahead.Worker.joinable()) ahead.Worker.join();
+  std::lock_guard lock(ahead.Mutex);
+  for (TAheadEntry& entry : ahead.Entries) SDL_FreeSurface(entry.Surface);
+  ahead.Entries.clear();
+}
 
 SDL_Surface* DecodePng(TResourceBytes bytes, bool* hasAlpha) {
   if (!ChunksFitPicture(bytes)) throw EInvalidGraphic("The png image is cut off.");
@@ -185,14 +265,40 @@ TPicture::~TPicture() {
 }
 
 void TPicture::LoadFromResourceName(std::string_view name) {
-  TResourceBytes bytes = FindResource(name, "RCDATA");
-  if (bytes.empty()) throw EInvalidGraphic(kMissingPictureMessage);
-  LoadFromBytes(bytes);
+  SDL_Surface* decoded = nullptr;
+  bool alpha = false;
+  std::string error;
+  bool done = false;
+  {
+    TDecodeAhead& ahead = Ahead();
+    std::unique_lock lock(ahead.Mutex);
+    for (TAheadEntry& entry : ahead.Entries) {
+      if (entry.Name != name || entry.State == TAheadEntry::TState::Taken) continue;
+      if (entry.State == TAheadEntry::TState::Waiting) {
+        entry.State = TAheadEntry::TState::Taken;  // ours to decode, below
+        break;
+      }
+      ahead.Decoded.wait(lock, [&] { return entry.State == TAheadEntry::TState::Decoded; });
+      decoded = std::exchange(entry.Surface, nullptr);
+      alpha = entry.Alpha;
+      error = entry.Error;
+      entry.State = TAheadEntry::TState::Taken;
+      done = true;
+      break;
+    }
+  }
+  if (!done) DecodeResource(name, decoded, alpha, error);
+  if (!error.empty()) throw EInvalidGraphic(error);
+  Adopt(decoded, alpha);
 }
 
 void TPicture::LoadFromBytes(TResourceBytes bytes) {
   bool alpha = false;
   SDL_Surface* decoded = DecodePng(bytes, &alpha);
+  Adopt(decoded, alpha);
+}
+
+void TPicture::Adopt(SDL_Surface* decoded, bool alpha) {
   static std::atomic<std::uint64_t> loads{0};
   SDL_FreeSurface(surface_);
   surface_ = decoded;
@@ -224,12 +330,30 @@ void TBitmap::SetSize(int width, int height) {
   height_ = height;
   SDL_FreeSurface(surface_);
   surface_ = nullptr;
-  if (width > 0 && height > 0) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kOpaqueFormat);
-    if (surface_ == nullptr) throw Exception(std::string("Out of memory: ") + SDL_GetError());
-    SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
-  }
+  canvas_ = TCanvas();
+}
+
+void TBitmap::MakePixels() const {
+  if (surface_ != nullptr || width_ <= 0 || height_ <= 0) return;
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, kOpaqueFormat);
+  if (surface_ == nullptr) throw Exception(std::string("Out of memory: ") + SDL_GetError());
+  SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
   canvas_ = TCanvas(surface_, 0, 0, SurfaceRect(surface_));
+}
+
+TCanvas& TBitmap::Canvas() {
+  MakePixels();
+  return canvas_;
+}
+
+const TCanvas& TBitmap::Canvas() const {
+  MakePixels();
+  return canvas_;
+}
+
+SDL_Surface* TBitmap::Surface() const {
+  MakePixels();
+  return surface_;
 }
 
 int TBitmap::Width() const {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Object.h"
 #include "platform/Resources.h"
@@ -84,13 +86,16 @@ class TPicture {
   SDL_Surface* Surface() const { return surface_; }
 
  private:
+  void Adopt(SDL_Surface* decoded, bool alpha);
+
   SDL_Surface* surface_ = nullptr;
   bool hasAlpha_ = false;
   std::uint64_t serial_ = 0;
   TCanvas canvas_;
 };
 
-// An opaque off-screen bitmap.
+// An opaque off-screen bitmap. Its pixels are made when it is first drawn
+// on or from, so a bitmap sized at start-up costs nothing until it is used.
 class TBitmap {
  public:
   TBitmap();
@@ -104,19 +109,30 @@ class TBitmap {
   void SetHeight(int height) { SetSize(Width(), height); }
   int Width() const;
   int Height() const;
-  TCanvas& Canvas() { return canvas_; }
-  const TCanvas& Canvas() const { return canvas_; }
-  SDL_Surface* Surface() const { return surface_; }
+  TCanvas& Canvas();
+  const TCanvas& Canvas() const;
+  SDL_Surface* Surface() const;
 
  private:
-  SDL_Surface* surface_ = nullptr;
+  void MakePixels() const;
+
+  mutable SDL_Surface* surface_ = nullptr;
+  mutable TCanvas canvas_;
   int width_ = 0;
   int height_ = 0;
-  TCanvas canvas_;
 };
 
 // Decodes a PNG into a surface of the compositor's pixel layout; the
 // decoder's message is thrown as EInvalidGraphic. Exposed for the fuzzer.
 SDL_Surface* DecodePng(TResourceBytes bytes, bool* hasAlpha);
+
+// Decoding ahead on the machine's second core: the pictures named here (in
+// the order they will be loaded) are decoded on a thread of its own, from
+// the last towards the first, while TPicture::LoadFromResourceName goes on
+// from the first. Each is decoded once, by whichever gets to it first, and
+// a load still succeeds or fails exactly as it would alone.
+void DecodeAhead(const std::vector<std::string>& names);
+// Waits for that thread and drops whatever it decoded that was not loaded.
+void FinishDecodeAhead();
 
 }  // namespace platform

@@ -220,6 +220,8 @@ void StartSoundChannel(std::vector<TResourceBytes> clips) {
   // The audio system is brought up and the clips converted beside the rest
   // of start-up; the first phrase comes a second after the lesson opens.
   channel.preparer = std::thread([&channel, clips = std::move(clips)] {
+    // Behind the start-up's own work on a machine with few cores.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
     const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     for (const TResourceBytes& clip : clips) {
       Samples samples;
