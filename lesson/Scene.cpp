@@ -9,6 +9,7 @@
 // anew, at a fraction of the blending.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "assets/Loadres.h"
@@ -76,10 +77,7 @@ struct TSceneLayers {
   TSceneLayer BigJar;
 };
 
-TSceneLayers*& Layers() {
-  static TSceneLayers* layers = nullptr;
-  return layers;
-}
+std::unique_ptr<TSceneLayers> sceneLayers;
 
 std::vector<std::uint64_t> LayerKey(const TBitmap& target,
                                     std::initializer_list<const TPicture*> pictures) {
@@ -170,7 +168,7 @@ bool TF1fig::IntroductionFitsOverItsRow(const TBitmap& target) const {
 
 bool TF1fig::StartFromLayer(TBitmap& target) {
   if (fon1 == nullptr || fon1->Empty()) return false;
-  if (Layers() == nullptr) Layers() = new TSceneLayers();
+  if (sceneLayers == nullptr) sceneLayers = std::make_unique<TSceneLayers>();
   TSceneLayer* layer = nullptr;
   std::vector<std::uint64_t> key;
   switch (LessonState.Phase) {
@@ -179,17 +177,17 @@ bool TF1fig::StartFromLayer(TBitmap& target) {
       if (LessonState.Number < 1 || LessonState.Number > 9 || !IntroductionFitsOverItsRow(target)) {
         return false;
       }
-      layer = &Layers()->Introduction;
+      layer = &sceneLayers->Introduction;
       key = LayerKey(target, {fon1, Ban1, Itemi});
       break;
     case kPhaseFreeChoice:
     case kPhaseQuiz:
-      layer = &Layers()->Grid;
+      layer = &sceneLayers->Grid;
       key = LayerKey(target, {fon1, Bank, Itemi});
       break;
     default:
       if (!ShowsBigJar()) return false;
-      layer = &Layers()->BigJar;
+      layer = &sceneLayers->BigJar;
       key = LayerKey(target, {fon1, Ban2});
       break;
   }
@@ -404,8 +402,7 @@ int TF1fig::XYtoIND_3x3(int x, int y) {
 void TF1fig::FormDestroy(TObject*) {
   delete BackBuffer;
   BackBuffer = nullptr;
-  delete Layers();
-  Layers() = nullptr;
+  sceneLayers.reset();
 }
 
 }  // namespace zentrovik

@@ -17,6 +17,10 @@ LESSON_CAPTION="ЗЕНТРОВИК:   Лумпасы"
 
 E2E_FAILED=0
 E2E_PIDS=()
+# The private X server's screen; a script may set it before start_xvfb.
+E2E_SCREEN=${E2E_SCREEN:-1280x1024x24}
+# Set by start_wm: the windows then sit in the window manager's frames.
+E2E_WM=""
 E2E_NAME=""
 OUT=""
 XVFB_PID=""
@@ -110,7 +114,7 @@ start_xvfb() {
   rm -f "$OUT/xvfb.auth" "$OUT/client.auth"
   xauth -q -f "$OUT/xvfb.auth" add :0 . "$cookie" 2>/dev/null
   : >"$fd_file"
-  Xvfb -displayfd 3 -auth "$OUT/xvfb.auth" -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -auth "$OUT/xvfb.auth" -screen 0 "$E2E_SCREEN" -nolisten tcp -noreset \
     3>"$fd_file" >"$OUT/xvfb.log" 2>&1 &
   XVFB_PID=$!
   track "$XVFB_PID"
@@ -130,19 +134,48 @@ start_xvfb() {
 
 xdpyinfo_ok() { xwininfo -root >/dev/null 2>&1; }
 
+# start_wm: runs openbox on the private display and waits until it manages
+# the screen (it names itself on the root window).
+start_wm() {
+  openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
+  track $!
+  wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_until 20 wm_running || { fail "openbox did not start"; exit 1; }
+  E2E_WM=1
+  log "openbox runs"
+}
+
 # --- the game --------------------------------------------------------------
 
 GAME_PID=""
 GAME_STATUS=""
 
-# start_game BINARY [ENV=VALUE...]: runs the game with its output in $OUT.
+# start_game BINARY [ENV=VALUE...]: runs the game with its output in $OUT
+# (game.stderr is kept for every run: a later run appends to it).
 start_game() {
   local binary=$1
   shift
   GAME_STATUS=""
-  env "$@" "$binary" >"$OUT/game.stdout" 2>"$OUT/game.stderr" &
+  env "$@" "$binary" >>"$OUT/game.stdout" 2>>"$OUT/game.stderr" &
   GAME_PID=$!
   track "$GAME_PID"
+}
+
+# sanitizer_reports: what a sanitizer said on the game's standard error.
+sanitizer_reports() {
+  grep -E 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|WARNING: ThreadSanitizer|runtime error:' \
+    "$OUT/game.stderr"
+}
+
+# check_clean_stderr WHAT: no sanitizer reported anything about the game.
+check_clean_stderr() {
+  if sanitizer_reports >"$OUT/sanitizer-reports.txt"; then
+    fail "$1: a sanitizer reported on the game's standard error:"
+    head -n 20 "$OUT/sanitizer-reports.txt"
+    cp "$OUT/game.stderr" "$OUT/game-$(now_ms).stderr"
+  else
+    pass "$1: no sanitizer report on the game's standard error"
+  fi
 }
 
 # stop_game: ends the game at once (after a failed check).
@@ -189,9 +222,10 @@ expect_exit() {
 
 # --- windows ---------------------------------------------------------------
 
-# Top-level windows as "ID<TAB>NAME<TAB>CLASS", from the server's tree.
+# Top-level windows as "ID<TAB>NAME<TAB>CLASS", from the server's tree
+# (the whole tree under a window manager, whose frames hold the windows).
 list_windows() {
-  xwininfo -root -children 2>/dev/null |
+  xwininfo -root "$([[ -n $E2E_WM ]] && echo -tree || echo -children)" 2>/dev/null |
     sed -n 's/^ *\(0x[0-9a-f]*\) \(.*\)$/\1\t\2/p' |
     while IFS=$'\t' read -r id rest; do
       local name="" class=""
@@ -380,4 +414,36 @@ open_menu() {
   start_game "$@"
   MENU=$(wait_window "$MENU_CAPTION" 30) || { fail "no menu window within 30 s"; exit 1; }
   pass "a window captioned '$MENU_CAPTION' appears ($MENU)"
+}
+
+# --- the sound -------------------------------------------------------------
+
+# Recordings of the game's sound through SDL's disk audio driver. The file
+# is begun anew whenever the sound device is opened again after silence.
+WAVS=$ZENTROVIK_SOURCE_DIR/assets/wav
+CLIPS=("$PYTHON" "$(dirname "${BASH_SOURCE[0]}")/clips.py")
+
+sound_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
+
+# hear RECORDING FROM SECONDS KEY...: waits for one of the voice keys to be
+# heard at or after byte FROM (which may lie ahead of the recording's end),
+# or anywhere in the file should it be begun anew while waiting. HEARD is
+# the key, HEARD_AT and HEARD_END the bytes where it begins and where it
+# ends if played out.
+HEARD="" HEARD_AT=0 HEARD_END=0
+hear() {
+  local file=$1 from=$2 limit=$(( $(now_ms) + $3 * 1000 )) poll=$(( $3 > 0 ? 1 : 0 ))
+  local line size seen
+  shift 3
+  seen=$(sound_size "$file")
+  while true; do
+    size=$(sound_size "$file")
+    (( size < seen )) && from=0
+    seen=$size
+    if line=$("${CLIPS[@]}" wait "$file" "$WAVS" "$from" "$poll" "$@"); then
+      read -r HEARD_AT HEARD_END HEARD <<<"$line"
+      return 0
+    fi
+    (( $(now_ms) > limit )) && return 1
+  done
 }
