@@ -11,6 +11,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -24,6 +29,9 @@ constexpr Uint16 kBufferFrames = 256;
 // after this much silence the device is closed, and opened again by the
 // next clip.
 constexpr std::chrono::seconds kIdleBeforeClosing{5};
+
+// The clips are prepared at this niceness, below the start-up's own thread.
+constexpr int kPreparerNiceness = 10;
 
 // Limits what a malformed header can make us allocate.
 constexpr Uint32 kMaxClipBytes = 64u * 1024u * 1024u;
@@ -220,8 +228,12 @@ void StartSoundChannel(std::vector<TResourceBytes> clips) {
   // The audio system is brought up and the clips converted beside the rest
   // of start-up; the first phrase comes a second after the lesson opens.
   channel.preparer = std::thread([&channel, clips = std::move(clips)] {
-    // Behind the start-up's own work on a machine with few cores.
-    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+  // Behind the start-up's own work on a machine with few cores. (Not
+  // SDL_SetThreadPriority: on a thread SDL did not make, the error text it
+  // keeps when that fails is never freed.)
+#if defined(__linux__)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPreparerNiceness);
+#endif
     const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     for (const TResourceBytes& clip : clips) {
       Samples samples;

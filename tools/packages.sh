@@ -3,5 +3,5 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libx11-dev)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils libx11-dev imagemagick sox clang clang-format
-  libclang-rt-14-dev procps xauth python3
+  libclang-rt-14-dev procps xauth python3 openbox x11-xserver-utils
   desktop-file-utils appstream dpkg-dev binutils)

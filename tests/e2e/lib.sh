@@ -441,6 +441,7 @@ hear() {
     (( size < seen )) && from=0
     seen=$size
     if line=$("${CLIPS[@]}" wait "$file" "$WAVS" "$from" "$poll" "$@"); then
+      # shellcheck disable=SC2034  # read by the scripts
       read -r HEARD_AT HEARD_END HEARD <<<"$line"
       return 0
     fi
