@@ -108,6 +108,8 @@ void DecodeAheadWorker() {
     entry.State = TAheadEntry::TState::Decoded;
     ahead.Decoded.notify_all();
   }
+  lock.unlock();
+  SDL_TLSCleanup();  // SDL frees its per-thread error text only on its own threads
 }
 
 }  // namespace

@@ -176,6 +176,8 @@ void WatchForSilence(Channel& channel) {
     }
     lock.lock();
   }
+  lock.unlock();
+  SDL_TLSCleanup();  // SDL frees its per-thread error text only on its own threads
 }
 
 // With `lock` held on entry and on return: opens the device unless it is
@@ -242,10 +244,13 @@ void StartSoundChannel(std::vector<TResourceBytes> clips) {
       if (channel.closed) break;
       channel.prepared[clip.data()] = std::move(samples);
     }
-    std::lock_guard update(channel.mutex);
-    channel.audio = audio;
-    channel.ready = true;
-    channel.changed.notify_all();
+    {
+      std::lock_guard update(channel.mutex);
+      channel.audio = audio;
+      channel.ready = true;
+      channel.changed.notify_all();
+    }
+    SDL_TLSCleanup();  // SDL frees its per-thread error text only on its own threads
   });
 }
 

@@ -1,5 +1,7 @@
 #include "platform/Threads.h"
 
+#include <SDL.h>
+
 #include <system_error>
 #include <thread>
 
@@ -7,7 +9,12 @@ namespace platform {
 
 bool CreateThread(TThreadProcedure procedure, void* parameter) {
   try {
-    std::thread(procedure, parameter).detach();
+    std::thread([procedure, parameter] {
+      procedure(parameter);
+      // SDL keeps an error text per thread and frees it by itself only for
+      // threads it made.
+      SDL_TLSCleanup();
+    }).detach();
     return true;
   } catch (const std::system_error&) {
     return false;
