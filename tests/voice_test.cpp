@@ -42,7 +42,9 @@ std::vector<std::uint8_t> ToneWave(double seconds, int level) {
     w.push_back(static_cast<std::uint8_t>(v));
     w.push_back(static_cast<std::uint8_t>(v >> 8));
   };
-  auto tag = [&](const char* t) { w.insert(w.end(), t, t + 4); };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) w.push_back(static_cast<std::uint8_t>(t[i]));
+  };
   tag("RIFF");
   put32(36 + dataBytes);
   tag("WAVE");
