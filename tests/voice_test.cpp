@@ -106,6 +106,8 @@ long Find(const std::vector<std::int16_t>& haystack, const std::vector<std::int1
 
 struct VoiceEnvironment : testing::Environment {
   void SetUp() override { LoadVoices(); }
+  // As at the end of the program: the channel's threads are ended.
+  void TearDown() override { FreeVoices(); }
 };
 testing::Environment* const kVoices = testing::AddGlobalTestEnvironment(new VoiceEnvironment);
 
