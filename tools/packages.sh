@@ -1,7 +1,10 @@
 # The Debian packages each command needs; sourced by play.sh and test.sh.
+# They are installed without recommended packages, so what the tests rely
+# on is named here (xfonts-base: the X server's usual core fonts, which
+# SDL's error box draws its text with).
 # shellcheck shell=bash
 BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libx11-dev)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils libx11-dev imagemagick sox clang clang-format
+  xvfb xfonts-base xdotool x11-utils libx11-dev imagemagick sox clang clang-format
   libclang-rt-14-dev procps xauth python3 openbox x11-xserver-utils
   desktop-file-utils appstream dpkg-dev binutils)
