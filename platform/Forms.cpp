@@ -194,18 +194,6 @@ void TForm::Layout() {
   }
 }
 
-int TForm::ScreenLeft() const {
-  int x = 0;
-  if (window_ != nullptr) SDL_GetWindowPosition(window_, &x, nullptr);
-  return x;
-}
-
-int TForm::ScreenTop() const {
-  int y = 0;
-  if (window_ != nullptr) SDL_GetWindowPosition(window_, nullptr, &y);
-  return y;
-}
-
 void TForm::Show() {
   if (visible_) {
     if (window_ != nullptr) SDL_RaiseWindow(window_);

@@ -65,8 +65,6 @@ class TForm : public TControl {
   void SetFullScreen(bool fullScreen);
   // Puts the pointer over a point of the client area.
   void WarpPointer(int x, int y);
-  // Where the client area lies in the window, and at what scale.
-  const TViewport& Viewport() const { return viewport_; }
 
   // Called once by TApplication::CreateForm, after the global is assigned.
   void DoCreate();
@@ -75,8 +73,6 @@ class TForm : public TControl {
   TCanvas WindowCanvas(const TControl& control);
   bool InPaint() const { return inPaint_; }
   void HandleEvent(const SDL_Event& event);
-  int ScreenLeft() const;
-  int ScreenTop() const;
 
  private:
   void CreateWindow();

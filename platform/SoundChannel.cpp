@@ -294,16 +294,6 @@ void PlaySoundMemory(const std::uint8_t* image) {
                         [&] { return channel.generation != mine || channel.current == nullptr; });
 }
 
-void StopSound() {
-  Channel& channel = TheChannel();
-  std::lock_guard lock(channel.mutex);
-  ++channel.generation;
-  if (channel.current != nullptr) channel.lastSound = Clock::now();
-  channel.current = nullptr;
-  channel.finished.notify_all();
-  channel.changed.notify_all();
-}
-
 void CloseSoundChannel() {
   Channel& channel = TheChannel();
   SDL_AudioDeviceID device = 0;

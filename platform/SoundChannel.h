@@ -24,8 +24,6 @@ bool PrepareSound(TResourceBytes image);
 // Plays a WAVE image, blocking the caller until it has played to its end or
 // has been stopped. An image not prepared beforehand is prepared now.
 void PlaySoundMemory(const std::uint8_t* image);
-// Stops whatever is playing.
-void StopSound();
 // Stops the channel for good: every waiting player returns, later plays
 // return at once, the channel's threads end and the prepared clips are
 // released.
