@@ -1,6 +1,7 @@
 #include "app/WinMain.h"
 
 #include <exception>
+#include <string>
 
 #include "app/Splash.h"
 #include "assets/Loadres.h"
@@ -13,6 +14,7 @@ namespace zentrovik {
 
 int WinMain() {
   using platform::Application;
+  std::string message;
   try {
     Application->Initialize();
     Fsplash = new TFsplash();
@@ -40,16 +42,22 @@ int WinMain() {
     FreeVoices();
     return 0;
   } catch (const platform::Exception& error) {
-    Application->ShowException(error.what());
+    message = error.what();
   } catch (const std::exception&) {
-    Application->ShowException("");
+    message.clear();
   }
+  // Under X11, SDL shows the box from a forked copy of this process, which
+  // keeps only this thread: a lock that another thread holds at that moment
+  // (the clip converter's, or the allocator's) would stay taken in the copy
+  // for good, and the box would never appear. The sound channel's threads
+  // are therefore ended first; nothing else of ours is running by now.
+  FreeVoices();
+  Application->ShowException(message);
   // A failure is not a success: the steps not yet done are skipped and the
   // exit code says so.
   delete Fsplash;
   Fsplash = nullptr;
   FreePictures();
-  FreeVoices();
   return 1;
 }
 

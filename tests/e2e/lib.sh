@@ -45,6 +45,10 @@ check() {
 # alive PID: the process runs (and has not just ended unreaped).
 alive() { kill -0 "$1" 2>/dev/null && [[ $(ps -o stat= -p "$1" 2>/dev/null) != Z* ]]; }
 
+# kill_children PID: kills the children of a process, such as the forked
+# copy in which SDL shows an error box, which would outlive its parent.
+kill_children() { pkill -KILL -P "$1" 2>/dev/null || true; }
+
 # Stops the processes this script started, newest first, by their ids.
 e2e_cleanup() {
   local i pid
@@ -57,6 +61,7 @@ e2e_cleanup() {
         sleep 0.1
       done
     fi
+    kill_children "$pid"
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
@@ -180,6 +185,7 @@ check_clean_stderr() {
 
 # stop_game: ends the game at once (after a failed check).
 stop_game() {
+  kill_children "$GAME_PID"
   kill -KILL "$GAME_PID" 2>/dev/null
   wait "$GAME_PID" 2>/dev/null
 }
