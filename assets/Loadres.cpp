@@ -126,8 +126,8 @@ void LoadVoices() {
           {VoiceBytes[i], static_cast<std::size_t>(VoiceResource[i]->End - VoiceBytes[i])});
     }
   }
-  // Converted for the sound channel while the pictures load; a clip that
-  // cannot be read is then skipped when spoken, like a missing one.
+  // Converted for the sound channel once the menu is up; a clip that cannot
+  // be read is then skipped when spoken, like a missing one.
   platform::StartSoundChannel(std::move(clips));
 }
 

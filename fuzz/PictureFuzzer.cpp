@@ -65,8 +65,9 @@ void Exercise(const TPicture& picture) {
   const int h = picture.Height();
   Require(w >= 1 && h >= 1 && w <= 8192 && h <= 8192, "a decoded size out of range");
   const SDL_Surface* surface = picture.Surface();
-  Require(surface->format->format ==
-              (picture.HasAlpha() ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888),
+  // A picture with an alpha channel but no clear pixel is kept without it.
+  const bool blended = surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+  Require(blended ? picture.HasAlpha() : surface->format->format == SDL_PIXELFORMAT_RGB888,
           "the pixel layout does not match the alpha flag");
 
   TBitmap bitmap;
@@ -81,7 +82,7 @@ void Exercise(const TPicture& picture) {
   for (const auto& at : offsets) {
     Clear(bitmap);
     bitmap.Canvas().Draw(at.x, at.y, picture);
-    if (!picture.HasAlpha()) CheckCorners(bitmap, picture, at.x, at.y);
+    if (!blended) CheckCorners(bitmap, picture, at.x, at.y);
 
     // A plain copy of the whole picture: exact whatever its alpha.
     Clear(bitmap);
@@ -100,7 +101,7 @@ void Exercise(const TPicture& picture) {
       Require(bitmap.Canvas().Pixel(x, y) == kBackgroundPixel, "drawing escaped its clip");
     }
   }
-  if (!picture.HasAlpha() && w > 3 && h > 2) {
+  if (!blended && w > 3 && h > 2) {
     Require(SameColour(bitmap.Canvas().Pixel(inner.Left, inner.Top), picture.Canvas().Pixel(3, 2)),
             "a sub-canvas pixel differs");
   }

@@ -108,6 +108,7 @@ class TF1fig : public platform::TForm {
   bool ShowsBigJar() const;
   bool IntroductionFitsOverItsRow(const TBitmap& target) const;
   void DrawIntroductionRow(TBitmap& target);
+  void DrawIntroductionNumber(TBitmap& target);
   void DrawGrid(TBitmap& target, int hovered);
   void DrawGridJar(TBitmap& target, int jar, int hovered, int cellX, int cellY);
   void FillBigJar(TBitmap& target, int x, int y, int count);

@@ -73,6 +73,9 @@ struct TSceneLayer {
 
 struct TSceneLayers {
   TSceneLayer Introduction;
+  // The row with the number being introduced over it: the whole scene of
+  // that step, which pointer moves over the exit button draw again.
+  TSceneLayer IntroducedNumber;
   TSceneLayer Grid;
   TSceneLayer BigJar;
 };
@@ -179,7 +182,25 @@ bool TF1fig::StartFromLayer(TBitmap& target) {
       }
       layer = &sceneLayers->Introduction;
       key = LayerKey(target, {fon1, Ban1, Itemi});
-      break;
+      if (layer->Key != key) {
+        layer->Bitmap.SetSize(target.Width(), target.Height());
+        layer->Bitmap.Canvas().Draw(0, 0, *fon1);
+        DrawIntroductionRow(layer->Bitmap);
+        layer->Key = key;
+      }
+      // The digit and its jar lie above the row, so they are laid over a
+      // copy of it.
+      key.push_back(static_cast<std::uint64_t>(LessonState.Number));
+      key.push_back(LessonState.Step == 0 ? 1 : 0);
+      if (sceneLayers->IntroducedNumber.Key != key) {
+        TBitmap& bitmap = sceneLayers->IntroducedNumber.Bitmap;
+        bitmap.SetSize(target.Width(), target.Height());
+        bitmap.Canvas().Draw(0, 0, layer->Bitmap);
+        DrawIntroductionNumber(bitmap);
+        sceneLayers->IntroducedNumber.Key = std::move(key);
+      }
+      target.Canvas().Draw(0, 0, sceneLayers->IntroducedNumber.Bitmap);
+      return true;
     case kPhaseFreeChoice:
     case kPhaseQuiz:
       layer = &sceneLayers->Grid;
@@ -196,9 +217,6 @@ bool TF1fig::StartFromLayer(TBitmap& target) {
     bitmap.SetSize(target.Width(), target.Height());
     bitmap.Canvas().Draw(0, 0, *fon1);
     switch (LessonState.Phase) {
-      case kPhaseIntroduction:
-        DrawIntroductionRow(bitmap);
-        break;
       case kPhaseFreeChoice:
       case kPhaseQuiz:
         DrawGrid(bitmap, 0);
@@ -233,6 +251,15 @@ void TF1fig::Lesson0(TBitmap& target) {
     Lesson5(target);
     return;
   }
+  if (layered_) return;  // the layer holds the whole scene
+  DrawIntroductionNumber(target);
+  DrawIntroductionRow(target);
+}
+
+// The number being introduced: its jar (until the counting begins) and its
+// digit above it.
+void TF1fig::DrawIntroductionNumber(TBitmap& target) {
+  const int number = LessonState.Number;
   const int W = target.Width();
   const int H = target.Height();
   const TPicture& digit = *Glyphs[number];
@@ -243,7 +270,6 @@ void TF1fig::Lesson0(TBitmap& target) {
       PaintBankaMini(target, jarX, jarY, number);
   }
   target.Canvas().Draw((W - digit.Width()) / 2, jarY - digit.Height(), digit);
-  if (!layered_) DrawIntroductionRow(target);
 }
 
 void TF1fig::DrawIntroductionRow(TBitmap& target) {

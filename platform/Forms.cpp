@@ -12,6 +12,7 @@
 #include "platform/Exception.h"
 #include "platform/Graphics.h"
 #include "platform/Resources.h"
+#include "platform/SoundChannel.h"
 #include "platform/Timer.h"
 #include "platform/Viewport.h"
 
@@ -578,6 +579,9 @@ void TApplication::ProcessMessages() {
 void TApplication::Run() {
   if (mainForm_ == nullptr) return;
   mainForm_->Show();
+  // The sound is wanted a second after a lesson opens at the earliest; the
+  // clips are converted once the first window is up.
+  BeginSoundPreparation();
   while (!terminated_) {
     SDL_Event event;
     const int timeout = MillisecondsToNextTimer();

@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 #include <png.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -57,6 +60,78 @@ bool ChunksFitPicture(TResourceBytes bytes) {
   return true;
 }
 
+}  // namespace
+
+// Pixel memory for the pictures decoded at start-up, in one mapping asked to
+// be backed by large pages. Taken 4 kB page by page on first touch, a few
+// megabytes of pictures cost more at start-up than decoding them does.
+class TPixelArena {
+ public:
+  explicit TPixelArena(std::size_t bytes) {
+    constexpr std::size_t kLargePage = 2u << 20;
+    const std::size_t size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* mapping = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return;
+    mapping_ = static_cast<std::uint8_t*>(mapping);
+    mappingSize_ = size + kLargePage;
+    const auto address = reinterpret_cast<std::uintptr_t>(mapping_);
+    base_ = mapping_ + ((kLargePage - address % kLargePage) % kLargePage);
+    size_ = size;
+    madvise(base_, size_, MADV_HUGEPAGE);  // only advice: ignored where not supported
+  }
+  ~TPixelArena() {
+    if (mapping_ != nullptr) munmap(mapping_, mappingSize_);
+  }
+  TPixelArena(const TPixelArena&) = delete;
+  TPixelArena& operator=(const TPixelArena&) = delete;
+
+  // Faults every page in with one call; pages touched before are kept.
+  void Populate() {
+#ifdef MADV_POPULATE_WRITE
+    if (base_ != nullptr) madvise(base_, size_, MADV_POPULATE_WRITE);
+#endif
+  }
+
+  // Room for `bytes`, 64-byte aligned; null when the arena is full.
+  void* Take(std::size_t bytes) {
+    if (base_ == nullptr) return nullptr;
+    const std::size_t rounded = (bytes + 63) / 64 * 64;
+    const std::size_t at = used_.fetch_add(rounded);
+    if (at > size_ || rounded > size_ - at) return nullptr;
+    return base_ + at;
+  }
+
+ private:
+  std::uint8_t* mapping_ = nullptr;
+  std::size_t mappingSize_ = 0;
+  std::uint8_t* base_ = nullptr;
+  std::size_t size_ = 0;
+  std::atomic<std::size_t> used_{0};
+};
+
+namespace {
+
+// Limits the arena: anything beyond is decoded into memory of its own.
+constexpr std::size_t kMaxArenaBytes = 64u << 20;
+
+// The pixel bytes a PNG's header announces, or 0 where it announces none
+// we would decode.
+std::size_t AnnouncedPixelBytes(TResourceBytes bytes) {
+  if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return 0;
+  auto read32 = [&](std::size_t at) {
+    const std::uint8_t* b = bytes.data() + at;
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+           b[3];
+  };
+  const std::uint32_t width = read32(16);
+  const std::uint32_t height = read32(20);
+  if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) return 0;
+  return std::size_t{width} * height * 4;
+}
+
+SDL_Surface* DecodePngInto(TResourceBytes bytes, bool* hasAlpha, TPixelArena* arena);
+
 // The pictures being decoded ahead, and by whom.
 struct TAheadEntry {
   enum class TState { Waiting, Decoding, Decoded, Taken };
@@ -71,6 +146,7 @@ struct TDecodeAhead {
   std::mutex Mutex;
   std::condition_variable Decoded;
   std::vector<TAheadEntry> Entries;
+  std::shared_ptr<TPixelArena> Arena;  // set before the worker starts
   std::thread Worker;
 };
 
@@ -79,11 +155,12 @@ TDecodeAhead& Ahead() {
   return ahead;
 }
 
-void DecodeResource(std::string_view name, SDL_Surface*& surface, bool& alpha, std::string& error) {
+void DecodeResource(std::string_view name, SDL_Surface*& surface, bool& alpha, std::string& error,
+                    TPixelArena* arena) {
   TResourceBytes bytes = FindResource(name, "RCDATA");
   try {
     if (bytes.empty()) throw EInvalidGraphic(kMissingPictureMessage);
-    surface = DecodePng(bytes, &alpha);
+    surface = DecodePngInto(bytes, &alpha, arena);
   } catch (const EInvalidGraphic& failure) {
     error = failure.what();
   }
@@ -91,6 +168,7 @@ void DecodeResource(std::string_view name, SDL_Surface*& surface, bool& alpha, s
 
 void DecodeAheadWorker() {
   TDecodeAhead& ahead = Ahead();
+  if (ahead.Arena) ahead.Arena->Populate();
   std::unique_lock lock(ahead.Mutex);
   for (std::size_t i = ahead.Entries.size(); i-- > 0;) {
     TAheadEntry& entry = ahead.Entries[i];
@@ -100,7 +178,7 @@ void DecodeAheadWorker() {
     SDL_Surface* surface = nullptr;
     bool alpha = false;
     std::string error;
-    DecodeResource(entry.Name, surface, alpha, error);
+    DecodeResource(entry.Name, surface, alpha, error, ahead.Arena.get());
     lock.lock();
     entry.Surface = surface;
     entry.Alpha = alpha;
@@ -117,9 +195,16 @@ void DecodeAheadWorker() {
 void DecodeAhead(const std::vector<std::string>& names) {
   FinishDecodeAhead();
   TDecodeAhead& ahead = Ahead();
+  std::size_t pixelBytes = 0;
+  for (const std::string& name : names) {
+    pixelBytes += (AnnouncedPixelBytes(FindResource(name, "RCDATA")) + 63) / 64 * 64;
+  }
   {
     std::lock_guard lock(ahead.Mutex);
     for (const std::string& name : names) ahead.Entries.push_back({.Name = name});
+    if (pixelBytes > 0 && pixelBytes <= kMaxArenaBytes) {
+      ahead.Arena = std::make_shared<TPixelArena>(pixelBytes);
+    }
   }
   try {
     ahead.Worker = std::thread(DecodeAheadWorker);
@@ -134,9 +219,23 @@ void FinishDecodeAhead() {
   std::lock_guard lock(ahead.Mutex);
   for (TAheadEntry& entry : ahead.Entries) SDL_FreeSurface(entry.Surface);
   ahead.Entries.clear();
+  ahead.Arena.reset();  // the pictures made in it keep it while they live
 }
 
-SDL_Surface* DecodePng(TResourceBytes bytes, bool* hasAlpha) {
+namespace {
+
+bool EveryPixelOpaque(const SDL_Surface* surface) {
+  const auto* row = static_cast<const std::uint8_t*>(surface->pixels);
+  for (int y = 0; y < surface->h; ++y, row += surface->pitch) {
+    const auto* pixel = reinterpret_cast<const Uint32*>(row);
+    for (int x = 0; x < surface->w; ++x) {
+      if ((pixel[x] & 0xFF000000u) != 0xFF000000u) return false;
+    }
+  }
+  return true;
+}
+
+SDL_Surface* DecodePngInto(TResourceBytes bytes, bool* hasAlpha, TPixelArena* arena) {
   if (!ChunksFitPicture(bytes)) throw EInvalidGraphic("The png image is cut off.");
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -149,13 +248,20 @@ SDL_Surface* DecodePng(TResourceBytes bytes, bool* hasAlpha) {
     png_image_free(&image);
     throw EInvalidGraphic("The png image has an unsupported size.");
   }
-  const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   // BGRA bytes are ARGB8888 on a little-endian machine; without alpha the
   // fourth byte is filler and the surface is read as XRGB8888.
   image.format = PNG_FORMAT_BGRA;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width),
-                                                        static_cast<int>(image.height), 32,
-                                                        alpha ? kAlphaFormat : kOpaqueFormat);
+  const int width = static_cast<int>(image.width);
+  const int height = static_cast<int>(image.height);
+  const Uint32 format = alpha ? kAlphaFormat : kOpaqueFormat;
+  SDL_Surface* surface = nullptr;
+  void* pixels =
+      arena != nullptr ? arena->Take(std::size_t{image.width} * image.height * 4) : nullptr;
+  if (pixels != nullptr) {
+    surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4, format);
+  }
+  if (surface == nullptr) surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
   if (surface == nullptr) {
     png_image_free(&image);
     throw EInvalidGraphic(std::string("Out of memory for a picture: ") + SDL_GetError());
@@ -166,12 +272,33 @@ SDL_Surface* DecodePng(TResourceBytes bytes, bool* hasAlpha) {
     SDL_FreeSurface(surface);
     throw EInvalidGraphic(message);
   }
+  if (hasAlpha != nullptr) *hasAlpha = alpha;
+  if (alpha && EveryPixelOpaque(surface)) {
+    // An alpha channel with nothing to blend (the menu picture): drawn as a
+    // plain copy, as a picture without one is. ARGB and XRGB lay their bytes
+    // out alike, so pixels in the arena are simply read the other way.
+    SDL_Surface* opaque =
+        (surface->flags & SDL_PREALLOC) != 0
+            ? SDL_CreateRGBSurfaceWithFormatFrom(surface->pixels, width, height, 32, surface->pitch,
+                                                 kOpaqueFormat)
+            : SDL_ConvertSurfaceFormat(surface, kOpaqueFormat, 0);
+    if (opaque != nullptr) {
+      SDL_FreeSurface(surface);
+      surface = opaque;
+      alpha = false;
+    }
+  }
   SDL_SetSurfaceBlendMode(surface, alpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   // Run-length encoding lets the blitter skip clear pixels and copy opaque
   // runs, and blend only the rest.
   if (alpha) SDL_SetSurfaceRLE(surface, 1);
-  if (hasAlpha != nullptr) *hasAlpha = alpha;
   return surface;
+}
+
+}  // namespace
+
+SDL_Surface* DecodePng(TResourceBytes bytes, bool* hasAlpha) {
+  return DecodePngInto(bytes, hasAlpha, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,6 +398,7 @@ void TPicture::LoadFromResourceName(std::string_view name) {
   bool alpha = false;
   std::string error;
   bool done = false;
+  std::shared_ptr<TPixelArena> arena;
   {
     TDecodeAhead& ahead = Ahead();
     std::unique_lock lock(ahead.Mutex);
@@ -278,8 +406,10 @@ void TPicture::LoadFromResourceName(std::string_view name) {
       if (entry.Name != name || entry.State == TAheadEntry::TState::Taken) continue;
       if (entry.State == TAheadEntry::TState::Waiting) {
         entry.State = TAheadEntry::TState::Taken;  // ours to decode, below
+        arena = ahead.Arena;
         break;
       }
+      arena = ahead.Arena;
       ahead.Decoded.wait(lock, [&] { return entry.State == TAheadEntry::TState::Decoded; });
       decoded = std::exchange(entry.Surface, nullptr);
       alpha = entry.Alpha;
@@ -289,9 +419,10 @@ void TPicture::LoadFromResourceName(std::string_view name) {
       break;
     }
   }
-  if (!done) DecodeResource(name, decoded, alpha, error);
+  if (!done) DecodeResource(name, decoded, alpha, error, arena.get());
   if (!error.empty()) throw EInvalidGraphic(error);
   Adopt(decoded, alpha);
+  if (decoded != nullptr && (decoded->flags & SDL_PREALLOC) != 0) arena_ = std::move(arena);
 }
 
 void TPicture::LoadFromBytes(TResourceBytes bytes) {
@@ -303,6 +434,7 @@ void TPicture::LoadFromBytes(TResourceBytes bytes) {
 void TPicture::Adopt(SDL_Surface* decoded, bool alpha) {
   static std::atomic<std::uint64_t> loads{0};
   SDL_FreeSurface(surface_);
+  arena_.reset();
   surface_ = decoded;
   hasAlpha_ = alpha;
   serial_ = ++loads;

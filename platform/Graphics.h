@@ -21,6 +21,7 @@ namespace platform {
 
 class TPicture;
 class TBitmap;
+class TPixelArena;
 
 struct TColorRGBA {
   std::uint8_t R = 0, G = 0, B = 0, A = 0;
@@ -89,6 +90,8 @@ class TPicture {
   void Adopt(SDL_Surface* decoded, bool alpha);
 
   SDL_Surface* surface_ = nullptr;
+  // The shared memory the pixels lie in, when they were decoded ahead.
+  std::shared_ptr<TPixelArena> arena_;
   bool hasAlpha_ = false;
   std::uint64_t serial_ = 0;
   TCanvas canvas_;

@@ -46,6 +46,7 @@ struct Channel {
   std::mutex mutex;
   std::condition_variable finished;  // players wait here for their clip
   std::condition_variable changed;   // readiness, device and silence changes
+  bool begun = false;                // the clips given at start may be prepared
   bool ready = false;                // the clips given at start are prepared
   bool audio = false;                // SDL's audio subsystem is up
   bool missing = false;              // no device could be opened
@@ -236,8 +237,15 @@ void StartSoundChannel(std::vector<TResourceBytes> clips) {
 #if defined(__linux__)
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPreparerNiceness);
 #endif
-    const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    bool closed = false;
+    {
+      std::unique_lock wait(channel.mutex);
+      channel.changed.wait(wait, [&] { return channel.begun || channel.closed; });
+      closed = channel.closed;
+    }
+    const bool audio = !closed && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     for (const TResourceBytes& clip : clips) {
+      if (closed) break;
       Samples samples;
       if (!Convert(clip, samples)) continue;
       std::lock_guard update(channel.mutex);
@@ -269,10 +277,21 @@ bool PrepareSound(TResourceBytes image) {
   return true;
 }
 
+void BeginSoundPreparation() {
+  Channel& channel = TheChannel();
+  std::lock_guard lock(channel.mutex);
+  channel.begun = true;
+  channel.changed.notify_all();
+}
+
 void PlaySoundMemory(const std::uint8_t* image) {
   Channel& channel = TheChannel();
   std::unique_lock lock(channel.mutex);
   if (image == nullptr) return;
+  if (!channel.begun) {
+    channel.begun = true;  // a clip is wanted now
+    channel.changed.notify_all();
+  }
   channel.changed.wait(lock, [&] { return channel.ready || channel.closed; });
   auto found = channel.prepared.find(image);
   if (found == channel.prepared.end()) {

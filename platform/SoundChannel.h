@@ -15,10 +15,14 @@
 namespace platform {
 
 // Brings up the audio system and converts the given clips on a thread of
-// its own; plays wait until that is done. The device itself is opened by the
-// first clip played and closed again after some seconds of silence. Without
-// a device, plays return at once.
+// its own, once BeginSoundPreparation or the first play lets it begin; plays
+// wait until that is done. The device itself is opened by the first clip
+// played and closed again after some seconds of silence. Without a device,
+// plays return at once.
 void StartSoundChannel(std::vector<TResourceBytes> clips);
+// Lets the conversion begin: called when the program's first window is on
+// the screen, so that start-up has the processor to itself until then.
+void BeginSoundPreparation();
 // Converts a WAVE image for playing now; false when SDL cannot read it.
 bool PrepareSound(TResourceBytes image);
 // Plays a WAVE image, blocking the caller until it has played to its end or

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,40 @@ TEST(Picture, BytesThatAreNoPngRaiseTheDecodersMessage) {
       EXPECT_STRNE("", error.what());
       EXPECT_STRNE("The png image could not be loaded from the resource ID.", error.what());
     }
+  }
+}
+
+// Pictures decoded ahead share one block of memory among them; each must
+// still be its own, equal to the picture decoded on demand, and outlive the
+// decoding. Menu is an opaque picture with an alpha channel, fon1 has none.
+TEST(Picture, DecodedAheadEqualsDecodedOnDemandAndOutlivesTheDecoding) {
+  const std::vector<std::string> names = {"Menu", "Sel1", "fig1", "fig1i", "Itemi", "bar", "fon1"};
+  std::vector<std::unique_ptr<TPicture>> ahead;
+  DecodeAhead(names);
+  for (const std::string& name : names) {
+    ahead.push_back(std::make_unique<TPicture>());
+    ahead.back()->LoadFromResourceName(name);
+  }
+  FinishDecodeAhead();
+  DecodeAhead({"fig2"});  // a later round must not disturb the pictures of this one
+  FinishDecodeAhead();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    TPicture fresh;
+    fresh.LoadFromBytes(FindResource(names[i], "RCDATA"));
+    const TPicture& picture = *ahead[i];
+    ASSERT_EQ(fresh.Width(), picture.Width());
+    ASSERT_EQ(fresh.Height(), picture.Height());
+    EXPECT_EQ(fresh.HasAlpha(), picture.HasAlpha());
+    int differing = 0;
+    for (int y = 0; y < fresh.Height(); ++y) {
+      for (int x = 0; x < fresh.Width(); ++x) {
+        const TColorRGBA a = fresh.Canvas().Pixel(x, y);
+        const TColorRGBA b = picture.Canvas().Pixel(x, y);
+        differing += a.R != b.R || a.G != b.G || a.B != b.B || a.A != b.A;
+      }
+    }
+    EXPECT_EQ(0, differing);
   }
 }
 
