@@ -77,8 +77,8 @@ class TPixelArena {
     mappingSize_ = size + kLargePage;
     const auto address = reinterpret_cast<std::uintptr_t>(mapping_);
     base_ = mapping_ + ((kLargePage - address % kLargePage) % kLargePage);
-    size_ = size;
-    madvise(base_, size_, MADV_HUGEPAGE);  // only advice: ignored where not supported
+    size_ = bytes;
+    madvise(base_, size, MADV_HUGEPAGE);  // only advice: ignored where not supported
   }
   ~TPixelArena() {
     if (mapping_ != nullptr) munmap(mapping_, mappingSize_);
