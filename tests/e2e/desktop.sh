@@ -88,6 +88,22 @@ expect_chosen() {
   fi
 }
 
+# skip_by_click: a click in the middle of the scene, where it is shown.
+skip_by_click() { point_scene "$LESSON" 400 330; xdotool click 1; }
+
+# click_jar WHAT K NAME: the pointer comes over jar K where the scene shows
+# it (the lit jar kept as NAME-jarK-lit.png) and clicks; jar K is chosen.
+click_jar() {
+  local x y lit=$OUT/$3-jar$2-lit.png
+  read -r x y < <(jar_point "$2")
+  point_scene "$LESSON" 120 320
+  point_scene "$LESSON" "$x" "$y"
+  point_scene "$LESSON" $(( x + 4 )) $(( y + 3 ))
+  settled_shot "$LESSON" "$lit"
+  xdotool click 1
+  expect_chosen "$1" "$SOUND" "$2" "$lit" "$3"
+}
+
 # --- full screen: the lesson -----------------------------------------------
 SOUND=$OUT/sound-full-screen.raw
 open_menu "$ZENTROVIK" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$SOUND"
@@ -106,18 +122,10 @@ check "the full-screen lesson has black bars at its sides" \
 check "the full-screen lesson shows the scene between them" \
   [ "$(pixel "$OUT/lesson-full-screen.png" $(( SCREEN_W / 2 )) $(( SCREEN_H / 2 )))" != 0,0,0 ]
 
-skip_by_click() { point_scene "$LESSON" 400 330; xdotool click 1; }
 to_free_choice "full screen" "$SOUND" 0 skip_by_click
 # Jar 3, at its scaled place: where it lies in the scene (506,170) would
 # be the middle jar's cell in the window.
-read -r x y < <(jar_point 3)
-point_scene "$LESSON" 120 320
-point_scene "$LESSON" "$x" "$y"
-point_scene "$LESSON" $(( x + 4 )) $(( y + 3 ))
-settled_shot "$LESSON" "$OUT/full-screen-jar3-lit.png"
-xdotool click 1
-expect_chosen "full screen: a click on jar 3's scaled place" "$SOUND" 3 \
-  "$OUT/full-screen-jar3-lit.png" full-screen
+click_jar "full screen: a click on jar 3's scaled place" 3 full-screen
 
 keys "$LESSON" Escape
 expect_size "Escape in full screen" "$LESSON" 800x600
@@ -173,16 +181,8 @@ check "Xft.dpi 192: the menu is the plain menu with each pixel doubled" [ "$d" -
 open_lesson_at "Xft.dpi 192: a click at y=180 (row 1)" 300 180
 expect_size "Xft.dpi 192: the lesson" "$LESSON" 1600x1200
 VIEW="2 0 0"
-skip_by_dense_click() { point_scene "$LESSON" 400 330; xdotool click 1; }
-to_free_choice "Xft.dpi 192" "$SOUND" 0 skip_by_dense_click
-read -r x y < <(jar_point 2)
-point_scene "$LESSON" 120 320
-point_scene "$LESSON" "$x" "$y"
-point_scene "$LESSON" $(( x + 4 )) $(( y + 3 ))
-settled_shot "$LESSON" "$OUT/dense-jar2-lit.png"
-xdotool click 1
-expect_chosen "Xft.dpi 192: a click on jar 2's doubled place" "$SOUND" 2 \
-  "$OUT/dense-jar2-lit.png" dense
+to_free_choice "Xft.dpi 192" "$SOUND" 0 skip_by_click
+click_jar "Xft.dpi 192: a click on jar 2's doubled place" 2 dense
 keys "$LESSON" Escape
 MENU=$(wait_window "$MENU_CAPTION" 10) || { fail "Xft.dpi 192: the menu does not come back"; exit 1; }
 check "Xft.dpi 192: the menu comes back at 600x720" has_size "$MENU" 600x720

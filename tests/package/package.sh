@@ -21,79 +21,22 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 : "${ZENTROVIK_VERSION:?project version}"
 CMAKE_COMMAND=${CMAKE_COMMAND:-cmake}
 CPACK_COMMAND=${CPACK_COMMAND:-cpack}
-PYTHON=${PYTHON:-python3}
 
 APP_ID=ru.zentrovik.Zentrovik
-MENU_CAPTION="ЗЕНТРОВИК:   ЛУМПАСЫ"
 MAINTAINER="Zentrovik developers <dev@zentrovik.ru>"
 ICON_SIZES=(16 22 24 32 48 64 128 256)
 
-FAILED=0
-XVFB_PID=""
-GAME_PID=""
-SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/zentrovik-package.XXXXXX") || exit 1
+# The scripts' shared helpers: checks and logging, a private X server, the
+# cleanup of every process started. The program they start is the one
+# unpacked from the package below; everything is kept in the output folder.
+E2E_OUTPUT_DIR=${E2E_OUTPUT_DIR:-$PWD/output}
+ZENTROVIK=$E2E_OUTPUT_DIR/package/root/usr/bin/zentrovik
+source "$(dirname "$0")/../e2e/lib.sh"
+e2e_begin package
+SCRATCH=$OUT
 
-log() { printf '[package] %s\n' "$*"; }
-pass() { log "PASS: $*"; }
-fail() { log "FAIL: $*"; FAILED=1; }
 # Stops the script after a failure that leaves nothing further to check.
 fatal() { fail "$*"; exit 1; }
-
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-
-alive() { [[ -n $1 ]] && kill -0 "$1" 2>/dev/null && [[ $(ps -o stat= -p "$1" 2>/dev/null) != Z* ]]; }
-
-stop_pid() {
-  local pid=$1
-  [[ -n $pid ]] || return 0
-  if alive "$pid"; then
-    kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 30); do
-      alive "$pid" || break
-      sleep 0.1
-    done
-  fi
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
-
-cleanup() {
-  local status=$?
-  trap - EXIT INT TERM
-  stop_pid "$GAME_PID"
-  stop_pid "$XVFB_PID"
-  rm -rf "$SCRATCH"
-  if (( status != 0 && FAILED == 0 )); then
-    log "FAIL: the script stopped early (status $status)"
-    FAILED=1
-  fi
-  if (( FAILED )); then
-    log "RESULT: FAIL"
-    exit 1
-  fi
-  log "RESULT: PASS"
-  exit 0
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-now_ms() { date +%s%3N; }
-
-# wait_until SECONDS COMMAND...: polls the command until it succeeds.
-wait_until() {
-  local limit=$(( $(now_ms) + $1 * 1000 ))
-  shift
-  while true; do
-    "$@" && return 0
-    (( $(now_ms) > limit )) && return 1
-    sleep 0.1
-  done
-}
 
 # run_logged LOG COMMAND...: runs the command, shows its output on failure.
 run_logged() {
@@ -174,15 +117,20 @@ fi
 
 # --- desktop entry -------------------------------------------------------------
 
+# validate WHAT LOG FAILING-LINES COMMAND...: runs a validator and shows what
+# it says; its exit status or a line matching FAILING-LINES fails the check.
+validate() {
+  local what=$1 output=$2 failing=$3 status
+  shift 3
+  "$@" >"$output" 2>&1
+  status=$?
+  sed 's/^/    /' "$output"
+  check "$what" [ "$status" = 0 -a -z "$(grep -E "$failing" "$output")" ]
+}
+
 DESKTOP=$PREFIX/share/applications/$APP_ID.desktop
-desktop-file-validate "$DESKTOP" >"$SCRATCH/desktop-validate.log" 2>&1
-status=$?
-sed 's/^/    /' "$SCRATCH/desktop-validate.log"
-if (( status != 0 )) || grep -Eq '(error|warning): ' "$SCRATCH/desktop-validate.log"; then
-  fail "desktop-file-validate reports errors or warnings"
-else
-  pass "desktop-file-validate: no errors, no warnings"
-fi
+validate "desktop-file-validate: no errors, no warnings" "$SCRATCH/desktop-validate.log" \
+  '(error|warning): ' desktop-file-validate "$DESKTOP"
 
 desktop_entry_ok() {
   "$PYTHON" - "$DESKTOP" "$PREFIX" "$APP_ID" <<'EOF'
@@ -233,14 +181,8 @@ check "the desktop entry's keys, and its Exec and Icon match the installed files
 # --- AppStream metadata ------------------------------------------------------
 
 METAINFO=$PREFIX/share/metainfo/$APP_ID.metainfo.xml
-appstreamcli validate --no-net --pedantic "$METAINFO" >"$SCRATCH/appstream-validate.log" 2>&1
-status=$?
-sed 's/^/    /' "$SCRATCH/appstream-validate.log"
-if (( status != 0 )) || grep -Eq '^[EWI]: ' "$SCRATCH/appstream-validate.log"; then
-  fail "appstreamcli validate --no-net reports errors, warnings or infos"
-else
-  pass "appstreamcli validate --no-net: no errors, warnings or infos"
-fi
+validate "appstreamcli validate --no-net: no errors, warnings or infos" \
+  "$SCRATCH/appstream-validate.log" '^[EWI]: ' appstreamcli validate --no-net --pedantic "$METAINFO"
 
 metainfo_ok() {
   "$PYTHON" - "$METAINFO" "$APP_ID" "$ZENTROVIK_VERSION" <<'EOF'
@@ -404,24 +346,11 @@ check "the packaged program is stripped of its symbol table" stripped "$PROGRAM"
 
 # --- the unpacked program, once, in a private X server -------------------------
 
-COOKIE=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-xauth -q -f "$SCRATCH/xvfb.auth" add :0 . "$COOKIE" 2>/dev/null
-: >"$SCRATCH/display"
-Xvfb -displayfd 3 -auth "$SCRATCH/xvfb.auth" -screen 0 1024x768x24 -nolisten tcp -noreset \
-  3>"$SCRATCH/display" >"$SCRATCH/xvfb.log" 2>&1 &
-XVFB_PID=$!
-wait_until 20 grep -q '^[0-9]' "$SCRATCH/display" || fatal "Xvfb did not start"
-DISPLAY=":$(head -n1 "$SCRATCH/display")"
-export DISPLAY
-xauth -q -f "$SCRATCH/client.auth" add "$DISPLAY" . "$COOKIE" 2>/dev/null
-export XAUTHORITY=$SCRATCH/client.auth
-wait_until 10 xwininfo -root >/dev/null 2>&1 || fatal "display $DISPLAY does not answer"
-log "Xvfb on $DISPLAY"
+start_xvfb
 
 mkdir -p "$SCRATCH/home"
-env HOME="$SCRATCH/home" XDG_CONFIG_HOME="$SCRATCH/home/.config" XDG_DATA_HOME="$SCRATCH/home/.local/share" \
-  SDL_AUDIODRIVER=dummy "$PROGRAM" >"$SCRATCH/game.stdout" 2>"$SCRATCH/game.stderr" &
-GAME_PID=$!
+start_game "$PROGRAM" HOME="$SCRATCH/home" XDG_CONFIG_HOME="$SCRATCH/home/.config" \
+  XDG_DATA_HOME="$SCRATCH/home/.local/share" SDL_AUDIODRIVER=dummy
 
 # menu_window: prints the id of the viewable window of class zentrovik
 # captioned as the menu.
@@ -477,15 +406,7 @@ EOF
 check "the window's _NET_WM_ICON is set to a visible picture" icon_ok
 
 kill -TERM "$GAME_PID"
-game_gone() { ! alive "$GAME_PID"; }
-if wait_until 15 game_gone; then
-  wait "$GAME_PID"
-  status=$?
-  GAME_PID=""
-  check "SIGTERM closes the program with exit code 0 (got $status)" [ "$status" = 0 ]
-else
-  fail "the program still runs 15 s after SIGTERM"
-fi
+expect_exit "SIGTERM" 0 15
 if [[ -s $SCRATCH/game.stderr ]]; then
   sed 's/^/    game: /' "$SCRATCH/game.stderr"
 fi
