@@ -309,7 +309,7 @@ check "Depends names libpng (libpng16-16)" depends_on libpng16-16
 
 mkdir -p "$SCRATCH/root"
 dpkg-deb -x "$DEB" "$SCRATCH/root" || fatal "dpkg-deb -x"
-PROGRAM=$SCRATCH/root/usr/bin/zentrovik
+PROGRAM=$ZENTROVIK
 [[ -x $PROGRAM ]] || fatal "the package holds no executable usr/bin/zentrovik"
 
 # Every library the program is linked against comes from a package in Depends.
