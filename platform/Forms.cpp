@@ -541,6 +541,10 @@ void TApplication::Dispatch(const SDL_Event& event) {
     terminated_ = true;
     return;
   }
+  if (event.type == SDL_AUDIODEVICEREMOVED) {
+    if (event.adevice.iscapture == 0) SoundDeviceRemoved(event.adevice.which);
+    return;
+  }
   Uint32 windowId = 0;
   switch (event.type) {
     case SDL_WINDOWEVENT:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,11 +20,19 @@
 namespace platform {
 namespace {
 
-// The channel's own format: our clips are speech at 22050 Hz, and a short
-// buffer (about 11.6 ms) keeps the gap between clips and the delay before
-// a clip starts small.
+// The channel's own format: our clips are speech at 22050 Hz.
 constexpr int kRate = 22050;
-constexpr Uint16 kBufferFrames = 256;
+// The sound server keeps about one device buffer queued for us, so a buffer
+// is as long as our audio thread may be late without a gap in a word. 1024
+// frames is 46 ms: a wake-up that late happens on a busy machine or when
+// idle cores sleep deeply, where the 11.6 ms of 256 frames broke words up.
+// The next clip of a phrase still follows at once (see FillBuffer), so the
+// larger buffer only delays the first clip of a phrase, by at most 46 ms.
+constexpr Uint16 kBufferFrames = 1024;
+
+// A device that could not be opened is tried again by a play this long
+// after the failure: at the next phrase, not over and over within one.
+constexpr std::chrono::milliseconds kRetryAfter{900};
 
 // An open SDL audio device wakes its thread for every buffer, sound or not;
 // after this much silence the device is closed, and opened again by the
@@ -40,6 +49,16 @@ constexpr std::uint64_t kMaxWorkBytes = 4ull * kMaxClipBytes;
 using Samples = std::vector<Sint16>;
 using Clock = std::chrono::steady_clock;
 
+// A clip on the channel and the play request that put it there.
+struct Playing {
+  const Samples* clip = nullptr;
+  std::size_t position = 0;
+  std::uint64_t request = 0;
+  // Its player has been let go: what is left of the clip fits into the next
+  // buffer, where the phrase's next clip can follow it.
+  bool released = false;
+};
+
 struct Channel {
   // Guards everything below; FillBuffer takes it on SDL's audio thread,
   // which holds SDL's device lock, so no SDL audio call is made with it held.
@@ -49,13 +68,14 @@ struct Channel {
   bool begun = false;                // the clips given at start may be prepared
   bool ready = false;                // the clips given at start are prepared
   bool audio = false;                // SDL's audio subsystem is up
-  bool missing = false;              // no device could be opened
   bool closed = false;               // for good
   SDL_AudioDeviceID device = 0;
+  SDL_AudioDeviceID lost = 0;  // removed under us, still to be closed
+  std::optional<Clock::time_point> openFailed;
   std::map<const std::uint8_t*, Samples> prepared;
-  const Samples* current = nullptr;
-  std::size_t position = 0;
-  std::uint64_t generation = 0;
+  Playing current;
+  Playing next;  // only behind a released current clip
+  std::uint64_t requests = 0;
   Clock::time_point lastSound = Clock::now();
 
   // Serialises opening and closing the device.
@@ -71,24 +91,50 @@ Channel& TheChannel() {
   return *channel;
 }
 
+// Stops both clips; their players return.
+void StopPlaying(Channel& channel) {
+  channel.current = {};
+  channel.next = {};
+  channel.finished.notify_all();
+  channel.changed.notify_all();
+}
+
+// The player of `request` still waits for its clip.
+bool Waiting(const Channel& channel, std::uint64_t request) {
+  return (channel.current.request == request && channel.current.clip != nullptr &&
+          !channel.current.released) ||
+         (channel.next.request == request && channel.next.clip != nullptr);
+}
+
 void FillBuffer(void* userdata, Uint8* stream, int length) {
   auto& channel = *static_cast<Channel*>(userdata);
   auto* out = reinterpret_cast<Sint16*>(stream);
-  std::size_t wanted = static_cast<std::size_t>(length) / sizeof(Sint16);
+  const std::size_t wanted = static_cast<std::size_t>(length) / sizeof(Sint16);
   std::size_t written = 0;
   {
     std::lock_guard lock(channel.mutex);
-    if (channel.current != nullptr) {
-      const Samples& clip = *channel.current;
-      written = std::min(wanted, clip.size() - channel.position);
-      std::memcpy(out, clip.data() + channel.position, written * sizeof(Sint16));
-      channel.position += written;
-      if (channel.position >= clip.size()) {
-        channel.current = nullptr;
-        channel.lastSound = Clock::now();
+    while (written < wanted && channel.current.clip != nullptr) {
+      const Samples& clip = *channel.current.clip;
+      const std::size_t count = std::min(wanted - written, clip.size() - channel.current.position);
+      std::memcpy(out + written, clip.data() + channel.current.position, count * sizeof(Sint16));
+      channel.current.position += count;
+      written += count;
+      if (channel.current.position >= clip.size()) {
+        channel.current = channel.next;
+        channel.next = {};
+        if (channel.current.clip == nullptr) channel.lastSound = Clock::now();
         channel.finished.notify_all();
         channel.changed.notify_all();
       }
+    }
+    // Words of a phrase follow each other without a gap: a player returns
+    // as soon as the rest of its clip fits into the next buffer, and the
+    // clip it asks for then is played straight after that rest.
+    Playing& current = channel.current;
+    if (current.clip != nullptr && !current.released &&
+        current.clip->size() - current.position <= wanted) {
+      current.released = true;
+      channel.finished.notify_all();
     }
   }
   std::memset(out + written, 0, (wanted - written) * sizeof(Sint16));
@@ -155,11 +201,31 @@ TResourceBytes ImageFromHeader(const std::uint8_t* image) {
   return {image, static_cast<std::size_t>(size) + 8};
 }
 
-// Closes the device once it has been silent for a while.
+// With `deviceMutex` held: closes a device that was removed under us.
+void CloseLostDevice(Channel& channel) {
+  SDL_AudioDeviceID lost = 0;
+  {
+    std::lock_guard lock(channel.mutex);
+    std::swap(lost, channel.lost);
+  }
+  if (lost != 0) SDL_CloseAudioDevice(lost);
+}
+
+// Closes the device once it has been silent for a while, and a device that
+// was removed at once.
 void WatchForSilence(Channel& channel) {
   std::unique_lock lock(channel.mutex);
   while (!channel.closed) {
-    if (channel.device == 0 || channel.current != nullptr) {
+    if (channel.lost != 0) {
+      lock.unlock();
+      {
+        std::lock_guard deviceLock(channel.deviceMutex);
+        CloseLostDevice(channel);
+      }
+      lock.lock();
+      continue;
+    }
+    if (channel.device == 0 || channel.current.clip != nullptr) {
       channel.changed.wait(lock);
       continue;
     }
@@ -182,33 +248,52 @@ void WatchForSilence(Channel& channel) {
 }
 
 // With `lock` held on entry and on return: opens the device unless it is
-// open. False when there is none.
+// open. False when there is none; it is tried again after kRetryAfter.
 bool EnsureDevice(Channel& channel, std::unique_lock<std::mutex>& lock) {
   if (channel.device != 0) return true;
-  if (!channel.audio || channel.missing || channel.closed) return false;
+  if (channel.closed) return false;
+  if (channel.openFailed && Clock::now() - *channel.openFailed < kRetryAfter) return false;
   lock.unlock();
   {
     std::lock_guard deviceLock(channel.deviceMutex);
+    CloseLostDevice(channel);
     bool wanted = false;
+    bool audio = false;
     {
       std::lock_guard check(channel.mutex);
       wanted = channel.device == 0 && !channel.closed;
+      audio = channel.audio;
     }
     if (wanted) {
-      SDL_AudioSpec want;
-      SDL_zero(want);
-      want.freq = kRate;
-      want.format = AUDIO_S16SYS;
-      want.channels = 1;
-      want.samples = kBufferFrames;
-      want.callback = FillBuffer;
-      want.userdata = &channel;
-      SDL_AudioSpec have;
-      const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (!audio) audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+      SDL_AudioDeviceID device = 0;
+      if (audio) {
+        SDL_AudioSpec want;
+        SDL_zero(want);
+        want.freq = kRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = kBufferFrames;
+        want.callback = FillBuffer;
+        want.userdata = &channel;
+        SDL_AudioSpec have;
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        // The sound server may be gone and another way out may be there
+        // by the next try: the audio system then chooses its driver anew.
+        if (device == 0) {
+          SDL_QuitSubSystem(SDL_INIT_AUDIO);
+          audio = false;
+        }
+      }
       {
         std::lock_guard update(channel.mutex);
+        channel.audio = audio;
         channel.device = device;
-        channel.missing = device == 0;
+        if (device == 0) {
+          channel.openFailed = Clock::now();
+        } else {
+          channel.openFailed.reset();
+        }
         channel.lastSound = Clock::now();
         if (device != 0 && !channel.idleWatch.joinable()) {
           channel.idleWatch = std::thread(WatchForSilence, std::ref(channel));
@@ -302,15 +387,33 @@ void PlaySoundMemory(const std::uint8_t* image) {
     if (found == channel.prepared.end()) return;
   }
   if (!EnsureDevice(channel, lock)) return;
-  // Taking the channel stops the clip that was playing; its player sees the
-  // generation change and returns.
-  const std::uint64_t mine = ++channel.generation;
-  channel.current = &found->second;
-  channel.position = 0;
+  const std::uint64_t mine = ++channel.requests;
+  const Playing request{&found->second, 0, mine, false};
+  if (channel.current.clip != nullptr && channel.current.released) {
+    // Behind the last samples of a clip whose player has gone on: most
+    // likely the next word of its phrase.
+    channel.next = request;
+  } else {
+    // Taking the channel stops the clip that was playing; its player
+    // returns.
+    channel.current = request;
+    channel.next = {};
+  }
   channel.finished.notify_all();
   channel.changed.notify_all();
-  channel.finished.wait(lock,
-                        [&] { return channel.generation != mine || channel.current == nullptr; });
+  channel.finished.wait(lock, [&] { return !Waiting(channel, mine); });
+}
+
+void SoundDeviceRemoved(std::uint32_t device) {
+  Channel& channel = TheChannel();
+  std::lock_guard lock(channel.mutex);
+  if (device == 0 || device != channel.device) return;
+  // Its clips are lost: the players go on with their phrases, and the next
+  // play opens whatever device is the default by then.
+  channel.device = 0;
+  channel.lost = device;
+  channel.openFailed.reset();
+  StopPlaying(channel);
 }
 
 void CloseSoundChannel() {
@@ -321,10 +424,7 @@ void CloseSoundChannel() {
     std::lock_guard lock(channel.mutex);
     if (channel.closed) return;
     channel.closed = true;
-    ++channel.generation;
-    channel.current = nullptr;
-    channel.finished.notify_all();
-    channel.changed.notify_all();
+    StopPlaying(channel);
     device = channel.device;
     channel.device = 0;
   }
@@ -336,6 +436,7 @@ void CloseSoundChannel() {
   }
   {
     std::lock_guard deviceLock(channel.deviceMutex);
+    CloseLostDevice(channel);
     if (device != 0) SDL_CloseAudioDevice(device);
   }
   if (audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);

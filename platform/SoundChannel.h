@@ -4,7 +4,8 @@
 // channel's format once, ahead of time; a play request then only switches
 // the channel to it. A new play request stops the clip that is playing and
 // releases the thread waiting on it. Without an audio device every play
-// returns at once and the program runs on in silence.
+// returns at once and the program runs on in silence; a device that is
+// lost is given up, and a later play opens the default device again.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,10 @@ bool PrepareSound(TResourceBytes image);
 // Plays a WAVE image, blocking the caller until it has played to its end or
 // has been stopped. An image not prepared beforehand is prepared now.
 void PlaySoundMemory(const std::uint8_t* image);
+// The audio system reports that an open device has gone (headphones
+// unplugged, the sound server stopped): its clips stop, their players go
+// on, and the next play opens the default device afresh.
+void SoundDeviceRemoved(std::uint32_t device);
 // Stops the channel for good: every waiting player returns, later plays
 // return at once, the channel's threads end and the prepared clips are
 // released.

@@ -26,6 +26,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// One buffer of the channel's device. A player returns once the last of its
+// clip has gone into the device's buffers, which run up to two buffers
+// ahead of what is heard.
+constexpr double kBufferSeconds = 1024.0 / 22050;
+
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -195,7 +200,7 @@ TEST(SoundChannel, APlayerWaitsUntilItsClipHasPlayed) {
   const auto start = Clock::now();
   platform::PlaySoundMemory(tone.data());
   const double took = SecondsSince(start);
-  EXPECT_GE(took, 0.35);
+  EXPECT_GE(took, 0.4 - 2 * kBufferSeconds);
   EXPECT_LT(took, 1.0);
 }
 
@@ -215,7 +220,8 @@ TEST(SoundChannel, ANewClipStopsTheOldOneAndReleasesItsPlayer) {
   const double secondEnded = SecondsSince(start);
   const double firstEnded = first.get();
   EXPECT_LT(firstEnded, secondStarted + 0.15) << "the first player is released at once";
-  EXPECT_GE(secondEnded - secondStarted, 0.25) << "the new clip plays to its end";
+  EXPECT_GE(secondEnded - secondStarted, 0.3 - 2 * kBufferSeconds)
+      << "the new clip plays to its end";
   EXPECT_LT(secondEnded, 2.0);
 }
 
@@ -223,7 +229,7 @@ TEST(SoundChannel, AnImageNotPreparedIsPreparedWhenPlayedAndJunkIsRefused) {
   const auto tone = ToneWave(0.1, 1000);
   const auto start = Clock::now();
   platform::PlaySoundMemory(tone.data());
-  EXPECT_GE(SecondsSince(start), 0.08);
+  EXPECT_GE(SecondsSince(start), 0.1 - 2 * kBufferSeconds);
   const std::vector<std::uint8_t> junk = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'J', 'U', 'N', 'K'};
   EXPECT_FALSE(platform::PrepareSound(junk));
   platform::PlaySoundMemory(junk.data());  // returns at once, plays nothing
@@ -273,8 +279,45 @@ TEST(SoundChannel, ClosesTheDeviceAfterSilenceAndOpensItForTheNextClip) {
   EXPECT_EQ(afterSilence, size()) << "closed after seconds of silence";
   const auto start = Clock::now();
   platform::PlaySoundMemory(tone.data());
-  EXPECT_GE(SecondsSince(start), 0.15) << "the next clip opens it again and plays";
+  EXPECT_GE(SecondsSince(start), 0.2 - 2 * kBufferSeconds)
+      << "the next clip opens it again and plays";
   EXPECT_GT(size(), 0);
+}
+
+TEST(SoundChannel, ALostDeviceIsGivenUpAndTheDefaultOneIsOpenedAgainLater) {
+  const char* file = std::getenv("SDL_DISKAUDIOFILE");
+  ASSERT_NE(nullptr, file);
+  const std::string recording = file;
+  const auto longTone = ToneWave(4.0, 3000);
+  const auto tone = ToneWave(0.6, 2000);
+  ASSERT_TRUE(platform::PrepareSound(longTone));
+  ASSERT_TRUE(platform::PrepareSound(tone));
+  const auto start = Clock::now();
+  auto playing = std::async(std::launch::async, [&] {
+    platform::PlaySoundMemory(longTone.data());
+    return SecondsSince(start);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The audio system names the device it lost; only the open one matters.
+  const double lostAt = SecondsSince(start);
+  for (std::uint32_t device = 1; device <= 64; ++device) platform::SoundDeviceRemoved(device);
+  EXPECT_LT(playing.get(), lostAt + 0.2) << "the clip on the lost device lets its player go";
+
+  // No way out at the moment: plays return at once (well before the clip's
+  // length; closing the lost device and the failed open take a moment).
+  const std::string nowhere = "/nonexistent/zentrovik/sound.raw";
+  setenv("SDL_DISKAUDIOFILE", nowhere.c_str(), 1);
+  auto playTook = [&] {
+    const auto at = Clock::now();
+    platform::PlaySoundMemory(tone.data());
+    return SecondsSince(at);
+  };
+  EXPECT_LT(playTook(), 0.3) << "no device";
+  // It is not tried again at every clip, only after a while.
+  setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+  EXPECT_LT(playTook(), 0.3) << "tried again too soon";
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_GE(playTook(), 0.6 - 2 * kBufferSeconds) << "the device is back and the clip is heard";
 }
 
 // Kept last: it closes the channel for the rest of this program.
@@ -313,5 +356,6 @@ TEST(SpokenPhrase, IsHeardClipAfterClipAndClosingReleasesEveryPlayer) {
       1000.0 * static_cast<double>(threeAt - figureAt - static_cast<long>(figure.size())) / 22050;
   std::printf("silence between two clips of a phrase: %.1f ms\n", gapMs);
   EXPECT_GE(gapMs, 0.0);
-  EXPECT_LE(gapMs, 25.0);
+  // The next word follows the last samples of the first in the same buffer.
+  EXPECT_LE(gapMs, 5.0);
 }
