@@ -6,6 +6,12 @@
 // stream by their content.
 //
 //   bench_voice OUTPUT.raw
+//   bench_voice --server RECORDING.raw
+//
+// With --server the channel plays through SDL's usual driver (a sound
+// server, such as PulseAudio), and RECORDING.raw is what that server
+// played, written in real time by a recorder started beforehand (S16 mono
+// 22050 Hz); its growth dates the samples the same way.
 //
 // Prints "gap_ms <ms>" and "latency_ms <ms>" per phrase, then the medians
 // and maxima.
@@ -98,13 +104,16 @@ double Max(const std::vector<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: bench_voice OUTPUT.raw\n");
+  const bool server = argc == 3 && std::strcmp(argv[1], "--server") == 0;
+  if (argc != 2 && !server) {
+    std::fprintf(stderr, "usage: bench_voice OUTPUT.raw | bench_voice --server RECORDING.raw\n");
     return 2;
   }
-  const char* file = argv[1];
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file, 1);
+  const char* file = argv[argc - 1];
+  if (!server) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file, 1);
+  }
 
   const Clock::time_point origin = Clock::now();
   std::vector<TGrowth> growth;

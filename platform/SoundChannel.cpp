@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -22,17 +24,22 @@ namespace {
 
 // The channel's own format: our clips are speech at 22050 Hz.
 constexpr int kRate = 22050;
-// The sound server keeps about one device buffer queued for us, so a buffer
-// is as long as our audio thread may be late without a gap in a word. 1024
-// frames is 46 ms: a wake-up that late happens on a busy machine or when
-// idle cores sleep deeply, where the 11.6 ms of 256 frames broke words up.
-// The next clip of a phrase still follows at once (see FillBuffer), so the
-// larger buffer only delays the first clip of a phrase, by at most 46 ms.
+// A sound server keeps about one device buffer queued for us, so a buffer is
+// as long as our audio thread may be late without a gap in a word. 1024
+// frames is 46 ms (PulseAudio then keeps 35 to 40 ms queued): a wake-up that
+// late happens on a busy machine or when idle cores sleep deeply, where the
+// 11.6 ms of 256 frames broke words up. A power of two, as browsers' audio
+// wants. The next clip of a phrase still follows at once (see FillBuffer),
+// so the larger buffer only delays the first clip of a phrase.
 constexpr Uint16 kBufferFrames = 1024;
 
 // A device that could not be opened is tried again by a play this long
 // after the failure: at the next phrase, not over and over within one.
 constexpr std::chrono::milliseconds kRetryAfter{900};
+
+// A player waits this much longer than its clip lasts before it gives the
+// device up as stalled.
+constexpr std::chrono::seconds kStalledDevice{2};
 
 // An open SDL audio device wakes its thread for every buffer, sound or not;
 // after this much silence the device is closed, and opened again by the
@@ -49,7 +56,7 @@ constexpr std::uint64_t kMaxWorkBytes = 4ull * kMaxClipBytes;
 using Samples = std::vector<Sint16>;
 using Clock = std::chrono::steady_clock;
 
-// A clip on the channel and the play request that put it there.
+// A clip on a device and the play request that put it there.
 struct Playing {
   const Samples* clip = nullptr;
   std::size_t position = 0;
@@ -59,9 +66,26 @@ struct Playing {
   bool released = false;
 };
 
+struct Channel;
+
+// What one open device plays. While the device runs only its audio
+// callback touches it, so the callback never has to wait for a lock to go
+// on with the clip it has: a speaking thread that holds the channel's lock
+// and is preempted on a busy machine delays the next word, never cuts one.
+struct Output {
+  Channel* channel = nullptr;
+  Playing current;
+  Playing next;  // only behind a released current clip
+  // The first buffer of a device is silence: the device's thread is often
+  // late for its second one while it starts, and that lateness falls into
+  // the silence instead of into the first word.
+  bool started = false;
+};
+
 struct Channel {
-  // Guards everything below; FillBuffer takes it on SDL's audio thread,
-  // which holds SDL's device lock, so no SDL audio call is made with it held.
+  // Guards everything below. FillBuffer only tries it, on SDL's audio
+  // thread, which holds SDL's device lock: no SDL audio call is made with
+  // it held.
   std::mutex mutex;
   std::condition_variable finished;  // players wait here for their clip
   std::condition_variable changed;   // readiness, device and silence changes
@@ -70,15 +94,22 @@ struct Channel {
   bool audio = false;                // SDL's audio subsystem is up
   bool closed = false;               // for good
   SDL_AudioDeviceID device = 0;
-  SDL_AudioDeviceID lost = 0;  // removed under us, still to be closed
+  std::unique_ptr<Output> output;  // the open device's
+  // Devices removed under us, still to be closed.
+  std::vector<std::pair<SDL_AudioDeviceID, std::unique_ptr<Output>>> lost;
   std::optional<Clock::time_point> openFailed;
   std::map<const std::uint8_t*, Samples> prepared;
-  Playing current;
-  Playing next;  // only behind a released current clip
+  // The newest play request, until the device's callback takes it.
+  Playing mail;
+  // As the callback last told: the request whose player still waits for
+  // its clip, the one queued behind it, and whether anything sounds.
+  std::uint64_t playingRequest = 0;
+  std::uint64_t queuedRequest = 0;
+  bool sounding = false;
   std::uint64_t requests = 0;
   Clock::time_point lastSound = Clock::now();
 
-  // Serialises opening and closing the device.
+  // Serialises opening and closing devices.
   std::mutex deviceMutex;
   std::thread preparer;
   std::thread idleWatch;
@@ -91,53 +122,93 @@ Channel& TheChannel() {
   return *channel;
 }
 
-// Stops both clips; their players return.
-void StopPlaying(Channel& channel) {
-  channel.current = {};
-  channel.next = {};
+// With `mutex` held: forgets every request; their players return.
+void ForgetRequests(Channel& channel) {
+  channel.mail = {};
+  channel.playingRequest = 0;
+  channel.queuedRequest = 0;
+  if (channel.sounding) channel.lastSound = Clock::now();
+  channel.sounding = false;
   channel.finished.notify_all();
   channel.changed.notify_all();
 }
 
-// The player of `request` still waits for its clip.
+// With `mutex` held: the player of `request` still waits for its clip.
 bool Waiting(const Channel& channel, std::uint64_t request) {
-  return (channel.current.request == request && channel.current.clip != nullptr &&
-          !channel.current.released) ||
-         (channel.next.request == request && channel.next.clip != nullptr);
+  return !channel.closed && (channel.mail.request == request || channel.playingRequest == request ||
+                             channel.queuedRequest == request);
+}
+
+// With the channel's lock held: the device takes the newest request. A clip
+// whose player has gone on keeps its last samples and the new one follows
+// them: most likely it is the next word of the same phrase. Otherwise the
+// new clip stops the one playing.
+void TakeMail(Channel& channel, Output& output) {
+  if (channel.mail.clip == nullptr) return;
+  if (output.current.clip != nullptr && output.current.released) {
+    output.next = channel.mail;
+  } else {
+    output.current = channel.mail;
+    output.next = {};
+  }
+  channel.mail = {};
 }
 
 void FillBuffer(void* userdata, Uint8* stream, int length) {
-  auto& channel = *static_cast<Channel*>(userdata);
+  auto& output = *static_cast<Output*>(userdata);
+  Channel& channel = *output.channel;
   auto* out = reinterpret_cast<Sint16*>(stream);
   const std::size_t wanted = static_cast<std::size_t>(length) / sizeof(Sint16);
+  if (!output.started) {
+    output.started = true;
+    std::memset(out, 0, wanted * sizeof(Sint16));
+    return;
+  }
+  std::unique_lock lock(channel.mutex, std::try_to_lock);
+  // Without the lock this buffer goes on with what the device has, and the
+  // news is told at a later one.
+  const bool telling = lock.owns_lock() && channel.output.get() == &output;
+  if (lock.owns_lock() && !telling) {
+    // A device removed under us plays nothing more; it is closed soon.
+    output.current = {};
+    output.next = {};
+  }
+  if (telling) TakeMail(channel, output);
+
   std::size_t written = 0;
-  {
-    std::lock_guard lock(channel.mutex);
-    while (written < wanted && channel.current.clip != nullptr) {
-      const Samples& clip = *channel.current.clip;
-      const std::size_t count = std::min(wanted - written, clip.size() - channel.current.position);
-      std::memcpy(out + written, clip.data() + channel.current.position, count * sizeof(Sint16));
-      channel.current.position += count;
-      written += count;
-      if (channel.current.position >= clip.size()) {
-        channel.current = channel.next;
-        channel.next = {};
-        if (channel.current.clip == nullptr) channel.lastSound = Clock::now();
-        channel.finished.notify_all();
-        channel.changed.notify_all();
-      }
-    }
-    // Words of a phrase follow each other without a gap: a player returns
-    // as soon as the rest of its clip fits into the next buffer, and the
-    // clip it asks for then is played straight after that rest.
-    Playing& current = channel.current;
-    if (current.clip != nullptr && !current.released &&
-        current.clip->size() - current.position <= wanted) {
-      current.released = true;
-      channel.finished.notify_all();
+  while (written < wanted && output.current.clip != nullptr) {
+    const Samples& clip = *output.current.clip;
+    const std::size_t count = std::min(wanted - written, clip.size() - output.current.position);
+    std::memcpy(out + written, clip.data() + output.current.position, count * sizeof(Sint16));
+    output.current.position += count;
+    written += count;
+    if (output.current.position >= clip.size()) {
+      output.current = output.next;
+      output.next = {};
     }
   }
   std::memset(out + written, 0, (wanted - written) * sizeof(Sint16));
+  // Words of a phrase follow each other without a gap: a player returns as
+  // soon as the rest of its clip fits into the next buffer, and the clip it
+  // asks for then is played straight after that rest.
+  Playing& current = output.current;
+  if (current.clip != nullptr && current.clip->size() - current.position <= wanted) {
+    current.released = true;
+  }
+  if (!telling) return;
+
+  const std::uint64_t playing = current.clip != nullptr && !current.released ? current.request : 0;
+  const std::uint64_t queued = output.next.clip != nullptr ? output.next.request : 0;
+  const bool sounding = current.clip != nullptr;
+  if (playing != channel.playingRequest || queued != channel.queuedRequest ||
+      sounding != channel.sounding) {
+    if (channel.sounding && !sounding) channel.lastSound = Clock::now();
+    channel.playingRequest = playing;
+    channel.queuedRequest = queued;
+    channel.sounding = sounding;
+    channel.finished.notify_all();
+    channel.changed.notify_all();
+  }
 }
 
 // SDL allocates what a chunk header claims before it reads the chunk: an
@@ -201,31 +272,33 @@ TResourceBytes ImageFromHeader(const std::uint8_t* image) {
   return {image, static_cast<std::size_t>(size) + 8};
 }
 
-// With `deviceMutex` held: closes a device that was removed under us.
-void CloseLostDevice(Channel& channel) {
-  SDL_AudioDeviceID lost = 0;
+// With `deviceMutex` held: closes the devices that were removed under us.
+void CloseLostDevices(Channel& channel) {
+  std::vector<std::pair<SDL_AudioDeviceID, std::unique_ptr<Output>>> lost;
   {
     std::lock_guard lock(channel.mutex);
     std::swap(lost, channel.lost);
   }
-  if (lost != 0) SDL_CloseAudioDevice(lost);
+  // A device's callback has ended once the device is closed; its output
+  // goes with `lost`.
+  for (auto& removed : lost) SDL_CloseAudioDevice(removed.first);
 }
 
-// Closes the device once it has been silent for a while, and a device that
-// was removed at once.
+// Closes the device once it has been silent for a while, and devices that
+// were removed at once.
 void WatchForSilence(Channel& channel) {
   std::unique_lock lock(channel.mutex);
   while (!channel.closed) {
-    if (channel.lost != 0) {
+    if (!channel.lost.empty()) {
       lock.unlock();
       {
         std::lock_guard deviceLock(channel.deviceMutex);
-        CloseLostDevice(channel);
+        CloseLostDevices(channel);
       }
       lock.lock();
       continue;
     }
-    if (channel.device == 0 || channel.current.clip != nullptr) {
+    if (channel.device == 0 || channel.sounding || channel.mail.clip != nullptr) {
       channel.changed.wait(lock);
       continue;
     }
@@ -235,12 +308,14 @@ void WatchForSilence(Channel& channel) {
       continue;
     }
     const SDL_AudioDeviceID device = channel.device;
+    std::unique_ptr<Output> output = std::move(channel.output);
     channel.device = 0;
     lock.unlock();
     {
       std::lock_guard deviceLock(channel.deviceMutex);
       SDL_CloseAudioDevice(device);
     }
+    output.reset();
     lock.lock();
   }
   lock.unlock();
@@ -256,7 +331,7 @@ bool EnsureDevice(Channel& channel, std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   {
     std::lock_guard deviceLock(channel.deviceMutex);
-    CloseLostDevice(channel);
+    CloseLostDevices(channel);
     bool wanted = false;
     bool audio = false;
     {
@@ -267,6 +342,8 @@ bool EnsureDevice(Channel& channel, std::unique_lock<std::mutex>& lock) {
     if (wanted) {
       if (!audio) audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
       SDL_AudioDeviceID device = 0;
+      auto output = std::make_unique<Output>();
+      output->channel = &channel;
       if (audio) {
         SDL_AudioSpec want;
         SDL_zero(want);
@@ -275,7 +352,7 @@ bool EnsureDevice(Channel& channel, std::unique_lock<std::mutex>& lock) {
         want.channels = 1;
         want.samples = kBufferFrames;
         want.callback = FillBuffer;
-        want.userdata = &channel;
+        want.userdata = output.get();
         SDL_AudioSpec have;
         device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         // The sound server may be gone and another way out may be there
@@ -293,6 +370,7 @@ bool EnsureDevice(Channel& channel, std::unique_lock<std::mutex>& lock) {
           channel.openFailed = Clock::now();
         } else {
           channel.openFailed.reset();
+          channel.output = std::move(output);
         }
         channel.lastSound = Clock::now();
         if (device != 0 && !channel.idleWatch.joinable()) {
@@ -335,7 +413,7 @@ void StartSoundChannel(std::vector<TResourceBytes> clips) {
       if (!Convert(clip, samples)) continue;
       std::lock_guard update(channel.mutex);
       if (channel.closed) break;
-      channel.prepared[clip.data()] = std::move(samples);
+      channel.prepared.emplace(clip.data(), std::move(samples));
     }
     {
       std::lock_guard update(channel.mutex);
@@ -358,7 +436,8 @@ bool PrepareSound(TResourceBytes image) {
   Channel& channel = TheChannel();
   std::lock_guard lock(channel.mutex);
   if (channel.closed) return false;
-  channel.prepared[image.data()] = std::move(samples);
+  // A clip prepared before stays as it is: a device may be playing it.
+  channel.prepared.emplace(image.data(), std::move(samples));
   return true;
 }
 
@@ -388,20 +467,20 @@ void PlaySoundMemory(const std::uint8_t* image) {
   }
   if (!EnsureDevice(channel, lock)) return;
   const std::uint64_t mine = ++channel.requests;
-  const Playing request{&found->second, 0, mine, false};
-  if (channel.current.clip != nullptr && channel.current.released) {
-    // Behind the last samples of a clip whose player has gone on: most
-    // likely the next word of its phrase.
-    channel.next = request;
-  } else {
-    // Taking the channel stops the clip that was playing; its player
-    // returns.
-    channel.current = request;
-    channel.next = {};
-  }
+  // A request that the device has not taken yet is overtaken by this one,
+  // and its player returns.
+  channel.mail = {&found->second, 0, mine, false};
   channel.finished.notify_all();
   channel.changed.notify_all();
-  channel.finished.wait(lock, [&] { return !Waiting(channel, mine); });
+  // A device that stops asking for sound without a word is given up as
+  // lost, so that no phrase waits for it for ever.
+  const std::chrono::duration<double> length(static_cast<double>(found->second.size()) / kRate);
+  const SDL_AudioDeviceID device = channel.device;
+  if (!channel.finished.wait_for(lock, length + kStalledDevice,
+                                 [&] { return !Waiting(channel, mine); })) {
+    lock.unlock();
+    SoundDeviceRemoved(device);
+  }
 }
 
 void SoundDeviceRemoved(std::uint32_t device) {
@@ -410,22 +489,24 @@ void SoundDeviceRemoved(std::uint32_t device) {
   if (device == 0 || device != channel.device) return;
   // Its clips are lost: the players go on with their phrases, and the next
   // play opens whatever device is the default by then.
+  channel.lost.emplace_back(channel.device, std::move(channel.output));
   channel.device = 0;
-  channel.lost = device;
   channel.openFailed.reset();
-  StopPlaying(channel);
+  ForgetRequests(channel);
 }
 
 void CloseSoundChannel() {
   Channel& channel = TheChannel();
   SDL_AudioDeviceID device = 0;
+  std::unique_ptr<Output> output;
   bool audio = false;
   {
     std::lock_guard lock(channel.mutex);
     if (channel.closed) return;
     channel.closed = true;
-    StopPlaying(channel);
+    ForgetRequests(channel);
     device = channel.device;
+    output = std::move(channel.output);
     channel.device = 0;
   }
   if (channel.preparer.joinable()) channel.preparer.join();
@@ -436,9 +517,10 @@ void CloseSoundChannel() {
   }
   {
     std::lock_guard deviceLock(channel.deviceMutex);
-    CloseLostDevice(channel);
+    CloseLostDevices(channel);
     if (device != 0) SDL_CloseAudioDevice(device);
   }
+  output.reset();
   if (audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   std::lock_guard lock(channel.mutex);
   channel.prepared.clear();

@@ -15,7 +15,12 @@ not looked for.
       "OFFSET END KEY" (END: where the clip would end if played out)
   clips.py check RECORDING WAVDIR EXPECTED-FILE
       compares the clips heard with the expected keys, one per line
+  clips.py whole RECORDING WAVDIR [FROM-SECONDS]
+      checks that every clip heard plays whole, with no gap inside, unless
+      the next clip took its place; prints a line per clip, the silences
+      between the clips of a phrase and a summary; fails on any gap or cut
 """
+import array
 import os
 import sys
 import time
@@ -131,11 +136,114 @@ def cmd_check(recording, wavdir, expected_file):
     return 0 if ok else 1
 
 
+# A clip is found again by this many samples taken past its first sound: a
+# sound server may soften the first moments of a stream.
+WHOLE_SKIP = 400
+WHOLE_SIGNATURE = 1000
+# Clips less than this far apart belong to one phrase.
+PHRASE_PAUSE = 0.2
+
+
+def samples_of(path):
+    with wave.open(path) as w:
+        return array.array("h", w.readframes(w.getnframes()))
+
+
+def first_difference(heard, at, clip, start):
+    """The first index i >= start where heard[at + i] != clip[i], or None."""
+    end = len(clip)
+    if at + end > len(heard):
+        end = len(heard) - at
+    lo = start
+    step = 2048
+    while lo < end:
+        hi = min(end, lo + step)
+        if heard[at + lo:at + hi] != clip[lo:hi]:
+            for i in range(lo, hi):
+                if heard[at + i] != clip[i]:
+                    return i
+        lo = hi
+    return None if end == len(clip) else end
+
+
+def cmd_whole(recording, wavdir, from_seconds=0.0):
+    raw = read_from(recording, 0)
+    raw = raw[:len(raw) // 2 * 2]
+    heard = array.array("h", raw)
+    clips = []
+    for key, name in sorted(VOICE.items()):
+        if key in NOT_LOOKED_FOR:
+            continue
+        data = samples_of(os.path.join(wavdir, name + ".wav"))
+        lead = 0
+        while lead < len(data) and data[lead] == 0:
+            lead += 1
+        skip = min(lead + WHOLE_SKIP, max(0, len(data) - WHOLE_SIGNATURE))
+        clips.append((key, data, skip, lead, data[skip:skip + WHOLE_SIGNATURE].tobytes()))
+    found = []
+    for key, data, skip, lead, signature in clips:
+        at = raw.find(signature)
+        while at >= 0:
+            if at % 2 == 0:
+                start = at // 2 - skip
+                if start >= from_seconds * RATE:
+                    found.append((start, key, data, skip, lead))
+            at = raw.find(signature, at + 2)
+    found.sort(key=lambda f: f[0])
+
+    gaps = cuts = replaced = whole = 0
+    pauses = []
+    for n, (start, key, data, skip, _) in enumerate(found):
+        following, following_lead = found[n + 1][0::4] if n + 1 < len(found) else (None, 0)
+        when = start / RATE
+        length = len(data) / RATE
+        notes = []
+        at = start
+        index = skip
+        while True:
+            diff = first_difference(heard, at, data, index)
+            if diff is None:
+                break
+            # The next clip took the channel where this one stops.
+            if following is not None and following <= at + diff <= following + following_lead + 50:
+                notes.append("replaced by the next clip at %.2f of %.2f s" % (diff / RATE, length))
+                replaced += 1
+                break
+            rest = data[diff:diff + WHOLE_SIGNATURE].tobytes()
+            later = raw.find(rest, 2 * (at + diff), 2 * (at + diff + 2 * RATE)) if len(rest) >= 200 else -1
+            while later >= 0 and later % 2:
+                later = raw.find(rest, later + 1, 2 * (at + diff + 2 * RATE))
+            if later < 0:
+                notes.append("CUT at %.2f of %.2f s" % (diff / RATE, length))
+                cuts += 1
+                break
+            silence = later // 2 - (at + diff)
+            notes.append("GAP of %.1f ms at %.2f s" % (1000.0 * silence / RATE, diff / RATE))
+            gaps += 1
+            at += silence
+            index = diff
+        if not notes:
+            whole += 1
+            notes.append("whole")
+        end = start + len(data)
+        if following is not None and 0 <= following - end < PHRASE_PAUSE * RATE:
+            pauses.append(1000.0 * (following - end) / RATE)
+        print("%8.2f s  %-14s %s" % (when, key, "; ".join(notes)))
+    pauses.sort()
+    if pauses:
+        print("silence between clips of a phrase: median %.1f ms, max %.1f ms (%d)"
+              % (pauses[len(pauses) // 2], pauses[-1], len(pauses)))
+    print("clips %d whole %d replaced %d gaps %d cuts %d" % (len(found), whole, replaced, gaps, cuts))
+    return 0 if found and gaps == 0 and cuts == 0 else 1
+
+
 def main(argv):
     if len(argv) >= 3 and argv[0] == "list":
         return cmd_list(argv[1], argv[2])
     if len(argv) >= 6 and argv[0] == "wait":
         return cmd_wait(argv[1], argv[2], int(argv[3]), float(argv[4]), argv[5:])
+    if len(argv) in (3, 4) and argv[0] == "whole":
+        return cmd_whole(argv[1], argv[2], float(argv[3]) if len(argv) == 4 else 0.0)
     if len(argv) == 4 and argv[0] == "check":
         return cmd_check(argv[1], argv[2], argv[3])
     print(__doc__, file=sys.stderr)

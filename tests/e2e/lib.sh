@@ -454,3 +454,57 @@ hear() {
     (( $(now_ms) > limit )) && return 1
   done
 }
+
+# --- a real sound server ----------------------------------------------------
+
+# A private PulseAudio server whose one output is a pipe sink at the game's
+# own format (16-bit mono 22050 Hz), timed by the system clock as a sound
+# card would be, so that what the game plays comes out of the pipe sample
+# for sample. Clients reach it through PULSE_SERVER; it reads no
+# configuration of the machine and keeps its files in $OUT/pulse.
+PULSE_DIR="" PULSE_PID="" RECORD_PID=""
+PULSE_FORMAT="rate=22050 channels=1 format=s16le use_system_clock_for_timing=yes"
+start_pulse() {
+  PULSE_DIR=${PULSE_DIR:-$OUT/pulse}
+  mkdir -p "$PULSE_DIR/home"
+  chmod 700 "$PULSE_DIR"
+  rm -f "$PULSE_DIR/native" "$PULSE_DIR/sink"
+  export PULSE_SERVER=unix:$PULSE_DIR/native
+  HOME=$PULSE_DIR/home XDG_RUNTIME_DIR=$PULSE_DIR XDG_CONFIG_HOME=$PULSE_DIR/home \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-module-loading \
+    --log-target=stderr --log-level=error \
+    -L "module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" \
+    -L "module-pipe-sink sink_name=zentrovik file=$PULSE_DIR/sink $PULSE_FORMAT" \
+    >>"$OUT/pulse.log" 2>&1 &
+  PULSE_PID=$!
+  track "$PULSE_PID"
+  pulse_answers() { pactl info >/dev/null 2>&1 && [ -p "$PULSE_DIR/sink" ]; }
+  wait_until 20 pulse_answers || { fail "the PulseAudio server did not start"; exit 1; }
+  # A server on a sound card runs its card's thread in real time; the pipe
+  # sink does not ask for that itself.
+  local thread
+  for thread in /proc/"$PULSE_PID"/task/*; do
+    chrt -r -p 5 "${thread##*/}" >/dev/null 2>&1 || true
+  done
+  log "PulseAudio runs ($PULSE_PID)"
+}
+
+# stop_pulse: ends the server at once, as a crash of it would.
+stop_pulse() {
+  kill -KILL "$PULSE_PID" 2>/dev/null
+  wait "$PULSE_PID" 2>/dev/null
+  stop_recording
+  log "PulseAudio stopped"
+}
+
+# record_pulse FILE: records what the server plays, raw, into FILE.
+record_pulse() {
+  cat "$PULSE_DIR/sink" >"$1" &
+  RECORD_PID=$!
+  track "$RECORD_PID"
+}
+
+stop_recording() {
+  [ -n "$RECORD_PID" ] && { kill "$RECORD_PID" 2>/dev/null; wait "$RECORD_PID" 2>/dev/null; }
+  RECORD_PID=""
+}
