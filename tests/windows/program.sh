@@ -1,0 +1,74 @@
+# The Windows program under Wine: its menu and lesson windows, the voice,
+# the way back to the menu, the exit row, and the error box of a build
+# whose picture is corrupt.
+source "$(dirname "$0")/wine.sh"
+: "${ZENTROVIK_CORRUPT_PICTURE:?path of the corrupt-picture build}"
+
+wine_begin wine_program
+GAME=$(wine_launcher "$ZENTROVIK")
+SOUND=$OUT/sound.raw
+PLAIN=$OUT/menu-plain.png
+
+# --- menu, lesson 1, back, exit ----------------------------------------------
+started=$(now_ms)
+open_menu "$GAME" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$SOUND"
+log "menu on screen $(seconds $(( $(now_ms) - started ))) s after the start"
+check "menu client area is 300x360" [ "$(size_of "$MENU")" = 300x360 ]
+settled_shot "$MENU" "$PLAIN" || fail "the menu did not settle"
+point "$MENU" 150 90
+expect_lit "pointer over lesson 1" 1
+shot "$MENU" "$OUT/menu-lesson1-lit.png"
+
+click_at "$MENU" 150 90
+if LESSON=$(wait_window "$LESSON_CAPTION" 15); then
+  pass "a click on lesson 1 opens a window captioned '$LESSON_CAPTION'"
+else
+  fail "a click on lesson 1 opens no lesson window"
+  exit 1
+fi
+check "lesson client area is 800x600" [ "$(size_of "$LESSON")" = 800x600 ]
+check "the menu is hidden" wait_until 5 no_window_viewable_by_name "$MENU_CAPTION"
+settled_shot "$LESSON" "$OUT/lesson-start.png"
+check "the header shows the lesson 1 row of the menu (<= 30 of 18000 pixels differ)" \
+  [ "$(differing "$OUT/lesson-start.png[300x60+0+0]" "${PLAIN}[300x60+0+60]")" -le 30 ]
+# The introduction speaks "figure" within its first ticks, the clip's bytes
+# exactly as on Linux.
+if hear "$SOUND" 0 20 figure; then
+  pass "the lesson says 'figure' (at byte $HEARD_AT of the recording)"
+else
+  fail "'figure' was not heard within 20 s"
+fi
+shot "$LESSON" "$OUT/lesson-introduction.png"
+
+point "$LESSON" 770 30
+sleep 0.5
+shot "$LESSON" "$OUT/lesson-exit-hover.png"
+xdotool click 1
+check "the exit button hides the lesson window" wait_until 5 no_window_viewable_by_name "$LESSON_CAPTION"
+if MENU=$(wait_window "$MENU_CAPTION" 5); then
+  pass "the exit button brings the menu back"
+  expect_lit "the menu after the lesson" 1
+else
+  fail "the exit button does not bring the menu back"
+fi
+
+click_at "$MENU" 150 330
+expect_exit "the exit row" 0 15
+
+# --- a picture that cannot be decoded ------------------------------------------
+# The box is captioned with the title the program has before it sets its
+# own.
+BOX_TITLE=zentrovik
+start_game "$(wine_launcher "$ZENTROVIK_CORRUPT_PICTURE")" SDL_AUDIODRIVER=dummy
+if box=$(wait_window "$BOX_TITLE" 30); then
+  pass "corrupt picture: an error box titled '$BOX_TITLE' appears"
+  check "corrupt picture: no menu window was created" [ -z "$(window_ids "$MENU_CAPTION")" ]
+  check "corrupt picture: the program waits for the box to be closed" game_running
+  settled_shot "$box" "$OUT/error-box.png"
+  keys "$box" Return
+  expect_exit "corrupt picture: Enter on the box" 1 15
+else
+  fail "corrupt picture: no error box within 30 s"
+  list_windows >"$OUT/corrupt-windows.txt"
+  stop_game
+fi
