@@ -30,22 +30,25 @@ check "a Start-menu shortcut 'Зентровик' is made" [ -f "$SHORTCUT" ]
 check "the shortcut points at the installed program" \
   grep -qa 'Programs\\Zentrovik\\zentrovik.exe' "$SHORTCUT"
 
-# value NAME: one value of the entry among the installed programs.
-wine reg query "$UNINSTALL_KEY" >"$OUT/uninstall-key.txt" 2>&1
-value() { tr -d '\r' <"$OUT/uninstall-key.txt" | awk -v n="$1" '$1 == n { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
+# value NAME: one value of the entry among the installed programs, from
+# the key exported as a .reg file (UTF-16; the console would lose the
+# Cyrillic letters).
+wine reg export "$UNINSTALL_KEY" "$OUT/uninstall-key.reg" /y >/dev/null 2>&1
+iconv -f UTF-16 -t UTF-8 "$OUT/uninstall-key.reg" 2>/dev/null | tr -d '\r' >"$OUT/uninstall-key.txt"
+value() { sed -n "s/^\"$1\"=//p" "$OUT/uninstall-key.txt"; }
 log "entry among the installed programs:"
-tr -d '\r' <"$OUT/uninstall-key.txt" | sed 's/^/    /'
+sed 's/^/    /' "$OUT/uninstall-key.txt"
 while IFS='|' read -r name expected; do
   check "installed programs: $name is '$expected'" [ "$(value "$name")" = "$expected" ]
 done <<VALUES
-DisplayName|Зентровик
-DisplayVersion|1.0.0
-Publisher|Zentrovik
-UninstallString|"C:\\users\\$(id -un)\\AppData\\Local\\Programs\\Zentrovik\\uninstall.exe"
+DisplayName|"Зентровик"
+DisplayVersion|"1.0.0"
+Publisher|"Zentrovik"
+UninstallString|"\\"C:\\\\users\\\\$(id -un)\\\\AppData\\\\Local\\\\Programs\\\\Zentrovik\\\\uninstall.exe\\""
 VALUES
 size=$(value EstimatedSize)
 check "installed programs: EstimatedSize is the program's size in kB ($size)" \
-  [ "$(( size ))" -ge "$(( $(stat -c %s "$ZENTROVIK") / 1024 ))" ]
+  [ "$(( 16#${size#dword:} ))" -ge "$(( $(stat -c %s "$ZENTROVIK") / 1024 ))" ]
 
 # --- the installed program starts --------------------------------------------
 open_menu "$(wine_launcher "$INSTDIR/zentrovik.exe")" SDL_AUDIODRIVER=dummy

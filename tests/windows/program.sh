@@ -8,10 +8,22 @@ wine_begin wine_program
 GAME=$(wine_launcher "$ZENTROVIK")
 SOUND=$OUT/sound.raw
 PLAIN=$OUT/menu-plain.png
+URL=${ZENTROVIK_PUBLISHER_URL:-https://zentrovik.ru/}
+
+# The browser: Wine hands web addresses to the desktop's xdg-open; a
+# stand-in writes down how it was called.
+mkdir -p "$OUT/bin"
+cat >"$OUT/bin/xdg-open" <<'SCRIPT'
+#!/bin/sh
+for argument in "$@"; do printf '%s\n' "$argument"; done >"$XDG_OPEN_RECORD.part"
+mv "$XDG_OPEN_RECORD.part" "$XDG_OPEN_RECORD"
+SCRIPT
+chmod +x "$OUT/bin/xdg-open"
+export XDG_OPEN_RECORD=$OUT/xdg-open.args
 
 # --- menu, lesson 1, back, exit ----------------------------------------------
 started=$(now_ms)
-open_menu "$GAME" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$SOUND"
+open_menu "$GAME" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$SOUND" PATH="$OUT/bin:$PATH"
 log "menu on screen $(seconds $(( $(now_ms) - started ))) s after the start"
 check "menu client area is 300x360" [ "$(size_of "$MENU")" = 300x360 ]
 settled_shot "$MENU" "$PLAIN" || fail "the menu did not settle"
@@ -51,6 +63,15 @@ if MENU=$(wait_window "$MENU_CAPTION" 5); then
 else
   fail "the exit button does not bring the menu back"
 fi
+
+click_at "$MENU" 150 270
+if wait_until 15 test -f "$XDG_OPEN_RECORD"; then
+  check "the web-site row opens $URL in the browser, as one argument" \
+    [ "$(cat "$XDG_OPEN_RECORD")" = "$URL" ]
+else
+  fail "the web-site row did not start the browser within 15 s"
+fi
+check "the program goes on after the web-site row" game_running
 
 click_at "$MENU" 150 330
 expect_exit "the exit row" 0 15

@@ -59,10 +59,11 @@ for key, expected in [("ProductName", "Zentrovik"), ("FileVersion", "1.0.0.0"),
                       ("ProductVersion", "1.0.0.0"), ("OriginalFilename", "zentrovik.exe"),
                       ("FileDescription", "Зентровик: цифры и счёт для малышей")]:
     check(f"{key} is '{expected}'", string_value(key) == expected, string_value(key))
-translation = version.find("Translation".encode("utf-16-le"))
-languages = version[translation + 24:translation + 28] if translation >= 0 else b""
+# The value follows its key after padding to four bytes.
+translation = version.find("Translation\0".encode("utf-16-le"))
+languages = version[translation + 24:translation + 32] if translation >= 0 else b""
 check("the translation is Russian (0x0419), code page 1251",
-      languages == struct.pack("<HH", 0x0419, 1251), languages.hex())
+      struct.pack("<HH", 0x0419, 1251) in languages, languages.hex())
 
 # --- the manifest -------------------------------------------------------------
 manifest = resource(24, 1).decode("utf-8")
