@@ -51,9 +51,11 @@ add_custom_target(installer
           "-DVERSION=${PROJECT_VERSION}" "-DFILE_VERSION=${ZENTROVIK_FILE_VERSION}"
           "-DPUBLISHER=${ZENTROVIK_PUBLISHER}" "-DPUBLISHER_URL=${ZENTROVIK_PUBLISHER_URL}"
           "-DPROGRAM=$<TARGET_FILE:zentrovik>" "-DICON=${ZENTROVIK_ICON}"
+          "-DWIZARD=${PROJECT_SOURCE_DIR}/packaging/windows/wizard.bmp"
           "-DOUTFILE=${ZENTROVIK_SETUP}"
           ${PROJECT_SOURCE_DIR}/packaging/windows/installer.nsi
   DEPENDS zentrovik ${PROJECT_SOURCE_DIR}/packaging/windows/installer.nsi
+          ${PROJECT_SOURCE_DIR}/packaging/windows/wizard.bmp
   BYPRODUCTS ${ZENTROVIK_SETUP}
   COMMENT "Making the installer ${ZENTROVIK_SETUP}"
   VERBATIM)

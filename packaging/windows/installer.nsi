@@ -2,7 +2,8 @@
 ; user's programs folder, with a Start-menu shortcut, an entry among the
 ; installed programs, and an uninstaller that removes exactly what was put
 ; in. Built by the "installer" target of the Windows build, which defines
-; VERSION, FILE_VERSION, PUBLISHER, PUBLISHER_URL, PROGRAM, ICON, OUTFILE.
+; VERSION, FILE_VERSION, PUBLISHER, PUBLISHER_URL, PROGRAM, ICON, WIZARD and
+; OUTFILE.
 ; Runs silently with /S.
 
 Unicode true
@@ -35,6 +36,7 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "MIT License"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\zentrovik.exe"
 

@@ -18,11 +18,16 @@ wine_begin() {
   log "Wine prefix made in $(seconds $(( $(now_ms) - started ))) s"
 }
 
-# Ends what runs in the test's own prefix (Wine's server and services)
-# before the end-to-end helpers stop the X server and report.
+# Ends what runs in the test's own prefix (Wine's server and services) and
+# removes the prefix (some 700 MB), before the end-to-end helpers stop the X
+# server and report.
 wine_exit() {
   local status=$?
-  if [[ -n ${WINEPREFIX:-} ]]; then wineserver --kill 2>/dev/null; fi
+  if [[ -n ${WINEPREFIX:-} ]]; then
+    wineserver --kill 2>/dev/null
+    wineserver --wait 2>/dev/null
+    rm -rf "$WINEPREFIX"
+  fi
   (exit "$status")
   e2e_exit
 }
