@@ -1,6 +1,8 @@
 # The Windows program under Wine: its menu and lesson windows, the voice,
-# the way back to the menu, the exit row, and the error box of a build
-# whose picture is corrupt.
+# full screen, the way back to the menu, the web-site and exit rows, the
+# error box of a build whose picture is corrupt, and a high-density display.
+# Room for the lesson window at twice its size.
+E2E_SCREEN=${E2E_SCREEN:-1920x1440x24}
 source "$(dirname "$0")/wine.sh"
 : "${ZENTROVIK_CORRUPT_PICTURE:?path of the corrupt-picture build}"
 
@@ -52,6 +54,16 @@ else
 fi
 shot "$LESSON" "$OUT/lesson-introduction.png"
 
+IFS=x read -r screen_width screen_height _ <<<"$E2E_SCREEN"
+full_screen() { [ "$(geometry "$LESSON")" = "0 0 $screen_width $screen_height" ]; }
+windowed() { [ "$(size_of "$LESSON")" = 800x600 ]; }
+keys "$LESSON" F11
+check "F11 shows the lesson on the whole screen" wait_until 5 full_screen
+sleep 1
+shot "$LESSON" "$OUT/lesson-full-screen.png"
+keys "$LESSON" F11
+check "F11 again gives the 800x600 window back" wait_until 5 windowed
+
 point "$LESSON" 770 30
 sleep 0.5
 shot "$LESSON" "$OUT/lesson-exit-hover.png"
@@ -92,4 +104,31 @@ else
   fail "corrupt picture: no error box within 30 s"
   list_windows >"$OUT/corrupt-windows.txt"
   stop_game
+fi
+
+# --- a high-density display ------------------------------------------------------
+# At 192 dpi (200 %) the program, which tells Windows that it scales itself,
+# shows its scenes at twice their size, and pointer positions map back.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+wineserver --wait
+open_menu "$GAME" SDL_AUDIODRIVER=dummy
+check "200 %: the menu window is 600x720" [ "$(size_of "$MENU")" = 600x720 ]
+settled_shot "$MENU" "$OUT/menu-200.png"
+click_at "$MENU" 300 180
+if LESSON=$(wait_window "$LESSON_CAPTION" 15); then
+  pass "200 %: a click on lesson 1 at twice its position opens the lesson"
+  check "200 %: the lesson window is 1600x1200" [ "$(size_of "$LESSON")" = 1600x1200 ]
+  settled_shot "$LESSON" "$OUT/lesson-200.png"
+  check "200 %: the header shows the lesson 1 row" \
+    [ "$(differing "$OUT/lesson-200.png[600x120+0+0]" "$OUT/menu-200.png[600x120+0+120]")" -le 120 ]
+  click_at "$LESSON" 1540 60
+  if MENU=$(wait_window "$MENU_CAPTION" 5); then
+    pass "200 %: the exit button brings the menu back"
+    click_at "$MENU" 300 660
+    expect_exit "200 %: the exit row" 0 15
+  else
+    fail "200 %: the exit button does not bring the menu back"
+  fi
+else
+  fail "200 %: a click on lesson 1 opens no lesson window"
 fi
