@@ -50,10 +50,27 @@ size=$(value EstimatedSize)
 check "installed programs: EstimatedSize is the program's size in kB ($size)" \
   [ "$(( 16#${size#dword:} ))" -ge "$(( $(stat -c %s "$ZENTROVIK") / 1024 ))" ]
 
-# --- the installed program starts --------------------------------------------
-open_menu "$(wine_launcher "$INSTDIR/zentrovik.exe")" SDL_AUDIODRIVER=dummy
+# --- the installed program starts ----------------------------------------------
+# With Windows' own sound drivers, as at home; here there is no sound
+# device behind them, and the lesson must go on in silence.
+open_menu "$(wine_launcher "$INSTDIR/zentrovik.exe")"
 check "installed program: menu client area is 300x360" [ "$(size_of "$MENU")" = 300x360 ]
 settled_shot "$MENU" "$OUT/installed-menu.png"
+click_at "$MENU" 150 90
+if LESSON=$(wait_window "$LESSON_CAPTION" 15); then
+  pass "installed program: lesson 1 opens"
+  shot "$LESSON" "$OUT/installed-scene-start.png" 0 60 800 540
+  if wait_shot_changes "$LESSON" "$OUT/installed-scene-start.png" "$OUT/installed-scene-later.png" \
+    15 100 0 60 800 540; then
+    pass "installed program: the lesson goes on without a sound device"
+  else
+    fail "installed program: the lesson scene did not change within 15 s"
+  fi
+  click_at "$LESSON" 770 30
+  MENU=$(wait_window "$MENU_CAPTION" 5) || fail "installed program: the menu does not come back"
+else
+  fail "installed program: lesson 1 does not open"
+fi
 click_at "$MENU" 150 330
 expect_exit "installed program: the exit row" 0 15
 
