@@ -31,6 +31,18 @@ toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 roots=""
 
+# quietly LOG COMMAND...: runs the command with its output in LOG, and
+# shows the end of it when the command fails.
+quietly() {
+  local log=$1
+  shift
+  "$@" >>"$log" 2>&1 || {
+    tail -n 40 "$log" >&2
+    echo "failed: $* (whole output in $log)" >&2
+    return 1
+  }
+}
+
 # build_library SOURCE-PACKAGE TARGET CMAKE-ARGS...
 # Builds a static library for Windows into the cache once, and adds its
 # folder to the places the game's build looks in. TARGET "install" builds
@@ -46,15 +58,16 @@ build_library() {
   if [ ! -f "$prefix/.built" ]; then
     echo "== $package for Windows (once, into $prefix)"
     started=$SECONDS
-    rm -rf "$prefix" "$prefix.build"
-    cmake -S "$source" -B "$prefix.build" -G "Unix Makefiles" \
+    rm -rf "$prefix" "$prefix.build" "$prefix.log"
+    mkdir -p "$(dirname "$prefix")"
+    quietly "$prefix.log" cmake -S "$source" -B "$prefix.build" -G "Unix Makefiles" \
       -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$roots" "$@" >/dev/null
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$roots" "$@"
     if [ "$target" = install ]; then
-      cmake --build "$prefix.build" -j"$jobs" >/dev/null
-      cmake --install "$prefix.build" >/dev/null
+      quietly "$prefix.log" cmake --build "$prefix.build" -j"$jobs"
+      quietly "$prefix.log" cmake --install "$prefix.build"
     else
-      cmake --build "$prefix.build" -j"$jobs" --target "$target" >/dev/null
+      quietly "$prefix.log" cmake --build "$prefix.build" -j"$jobs" --target "$target"
       "install_$target" "$source" "$prefix.build" "$prefix"
     fi
     # Static only: the game is one file with nothing beside it.
