@@ -107,8 +107,10 @@ else
 fi
 
 # --- a high-density display ------------------------------------------------------
-# At 192 dpi (200 %) the program, which tells Windows that it scales itself,
-# shows its scenes at twice their size, and pointer positions map back.
+# At 192 dpi (200 %) the program shows its scenes at twice their size, and
+# pointer positions map back. (Wine tells every program the real density,
+# aware of it or not, so this does not show the manifest at work; the
+# resources test reads the manifest back.)
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
 wineserver --wait
 open_menu "$GAME" SDL_AUDIODRIVER=dummy
