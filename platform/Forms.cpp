@@ -1,14 +1,11 @@
 #include "platform/Forms.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xlib.h>
-#endif
 
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/DisplayDpi.h"
 #include "platform/Exception.h"
 #include "platform/Graphics.h"
 #include "platform/Resources.h"
@@ -75,26 +72,6 @@ TMouseButton MouseButton(Uint8 button) {
     default:
       return TMouseButton::mbLeft;
   }
-}
-
-// The display's density in dots per inch, 0 when unknown. Where the display
-// does not report its size (common with X servers), the desktop's font
-// setting Xft.dpi is what desktops scale by.
-float DisplayDpi(SDL_Window* window) {
-  float dpi = 0;
-  if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi > 0) return dpi;
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-    if (const char* value = XGetDefault(info.info.x11.display, "Xft", "dpi")) {
-      return static_cast<float>(SDL_atof(value));
-    }
-  }
-#else
-  (void)window;
-#endif
-  return 0;
 }
 
 SDL_Surface* WindowIcon() {

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <png.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,7 @@
 #include <utility>
 
 #include "platform/Exception.h"
+#include "platform/PixelArena.h"
 
 namespace platform {
 namespace {
@@ -59,58 +59,6 @@ bool ChunksFitPicture(TResourceBytes bytes) {
   }
   return true;
 }
-
-}  // namespace
-
-// Pixel memory for the pictures decoded at start-up, in one mapping asked to
-// be backed by large pages. Taken 4 kB page by page on first touch, a few
-// megabytes of pictures cost more at start-up than decoding them does.
-class TPixelArena {
- public:
-  explicit TPixelArena(std::size_t bytes) {
-    constexpr std::size_t kLargePage = 2u << 20;
-    const std::size_t size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-    void* mapping = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) return;
-    mapping_ = static_cast<std::uint8_t*>(mapping);
-    mappingSize_ = size + kLargePage;
-    const auto address = reinterpret_cast<std::uintptr_t>(mapping_);
-    base_ = mapping_ + ((kLargePage - address % kLargePage) % kLargePage);
-    size_ = bytes;
-    madvise(base_, size, MADV_HUGEPAGE);  // only advice: ignored where not supported
-  }
-  ~TPixelArena() {
-    if (mapping_ != nullptr) munmap(mapping_, mappingSize_);
-  }
-  TPixelArena(const TPixelArena&) = delete;
-  TPixelArena& operator=(const TPixelArena&) = delete;
-
-  // Faults every page in with one call; pages touched before are kept.
-  void Populate() {
-#ifdef MADV_POPULATE_WRITE
-    if (base_ != nullptr) madvise(base_, size_, MADV_POPULATE_WRITE);
-#endif
-  }
-
-  // Room for `bytes`, 64-byte aligned; null when the arena is full.
-  void* Take(std::size_t bytes) {
-    if (base_ == nullptr) return nullptr;
-    const std::size_t rounded = (bytes + 63) / 64 * 64;
-    const std::size_t at = used_.fetch_add(rounded);
-    if (at > size_ || rounded > size_ - at) return nullptr;
-    return base_ + at;
-  }
-
- private:
-  std::uint8_t* mapping_ = nullptr;
-  std::size_t mappingSize_ = 0;
-  std::uint8_t* base_ = nullptr;
-  std::size_t size_ = 0;
-  std::atomic<std::size_t> used_{0};
-};
-
-namespace {
 
 // Limits the arena: anything beyond is decoded into memory of its own.
 constexpr std::size_t kMaxArenaBytes = 64u << 20;
