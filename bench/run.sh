@@ -203,18 +203,72 @@ kill -TERM "$GAME_PID"
 wait "$GAME_PID" 2>/dev/null || true
 
 # --- sound ------------------------------------------------------------------
+# The channel's device buffer is 1024 frames (46 ms). A play request is
+# taken by the device's next buffer, which the sound server plays after
+# what it has queued: two buffers at most on the disk driver, about three
+# through a sound server. The next clip of a phrase follows in the same
+# buffer: no silence at all between them.
+BUFFER_MS=46.4
+sound_rows() {  # sound_rows LABEL FILE LATENCY-BOUND-MS
+  local gap_med gap_max lat_med lat_max
+  read -r _ gap_med _ gap_max _ lat_med _ lat_max < <(grep '^gap_median_ms' "$2" || echo "x nan x nan x nan x nan")
+  row "$1: silence between clips (median)" "${gap_med} ms" "0 ms" "-" "$(le "$gap_med" 1)"
+  row "$1: silence between clips (max)" "${gap_max} ms" "<= 1 ms" "-" "$(le "$gap_max" 1)"
+  row "$1: play request to sound (median)" "${lat_med} ms" "<= $3 ms" \
+    "$(calc "$lat_med / $3")" "$(le "$lat_med" "$3")"
+  row "$1: play request to sound (max)" "${lat_max} ms" "<= $3 ms" \
+    "$(calc "$lat_max / $3")" "$(le "$lat_max" "$3")"
+}
 echo "== sound: phrases through the disk audio driver"
 "$VOICE" "$WORK/voice.raw" >"$WORK/voice" 2>&1 || true
-read -r _ gap_med _ gap_max _ lat_med _ lat_max < <(grep '^gap_median_ms' "$WORK/voice" || echo "x nan x nan x nan x nan")
-# The channel's buffer is 256 frames (11.6 ms): the bound of both figures.
-row "silence between clips (median)" "${gap_med} ms" "<= ~10 ms" "$(calc "$gap_med / 10")" \
-  "$(le "$gap_med" 10)"
-row "silence between clips (max)" "${gap_max} ms" "<= ~10 ms (one 11.6 ms buffer)" \
-  "$(calc "$gap_max / 10")" "$(le "$gap_max" 11.7)"
-row "play request to sound (median)" "${lat_med} ms" "<= ~10 ms" "$(calc "$lat_med / 10")" \
-  "$(le "$lat_med" 10)"
-row "play request to sound (max)" "${lat_max} ms" "<= ~10 ms (one 11.6 ms buffer)" \
-  "$(calc "$lat_max / 10")" "$(le "$lat_max" 11.7)"
+sound_rows "disk driver" "$WORK/voice" "$(calc "2 * $BUFFER_MS")"
+
+# A private PulseAudio server whose sink writes, in real time, to a pipe
+# that is recorded; its own threads run in real time, as a server on a
+# sound card does. Measured on a quiet machine, then with both cores busy.
+CLIPS_PY=$ROOT/tests/e2e/clips.py
+pulse_phrases() {  # pulse_phrases NAME [load]
+  local dir=$WORK/pulse-$1 server recorder loads=() thread
+  mkdir -p "$dir/home"
+  HOME=$dir/home XDG_RUNTIME_DIR=$dir XDG_CONFIG_HOME=$dir/home \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-level=error \
+    -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+    -L "module-pipe-sink sink_name=bench file=$dir/sink rate=22050 channels=1 format=s16le use_system_clock_for_timing=yes" \
+    >"$dir/pulse.log" 2>&1 &
+  server=$!
+  PIDS+=("$server")
+  for _ in $(seq 100); do [ -p "$dir/sink" ] && PULSE_SERVER=unix:$dir/native pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  for thread in /proc/"$server"/task/*; do chrt -r -p 5 "${thread##*/}" >/dev/null 2>&1 || true; done
+  cat "$dir/sink" >"$dir/voice.raw" &
+  recorder=$!
+  PIDS+=("$recorder")
+  if [[ ${2:-} == load ]]; then
+    for _ in $(seq "$(nproc)"); do
+      nice -n 10 timeout 120 sh -c 'while :; do :; done' &
+      loads+=("$!")
+    done
+  fi
+  sleep 0.3
+  PULSE_SERVER=unix:$dir/native "$VOICE" --server "$dir/voice.raw" >"$WORK/voice-$1" 2>&1 || true
+  sleep 0.3
+  kill "${loads[@]}" "$recorder" "$server" 2>/dev/null || true
+  wait "${loads[@]}" "$recorder" "$server" 2>/dev/null || true
+  "$PYTHON" "$CLIPS_PY" whole "$dir/voice.raw" "$ROOT/assets/wav" >"$WORK/whole-$1" 2>&1 || true
+  local clips gaps cuts
+  read -r _ clips _ _ _ _ _ gaps _ cuts < <(grep '^clips' "$WORK/whole-$1" || echo "x 0 x 0 x 0 x nan x nan")
+  sound_rows "PulseAudio, $1" "$WORK/voice-$1" "$(calc "3 * $BUFFER_MS")"
+  row "PulseAudio, $1: gaps and cuts in $clips clips" "$gaps gaps, $cuts cuts" "0" "-" \
+    "$(le "$(( ${gaps:-1} + ${cuts:-1} ))" 0)"
+}
+if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
+  PYTHON=${PYTHON:-python3}
+  echo "== sound: phrases through a PulseAudio server, quiet"
+  pulse_phrases quiet
+  echo "== sound: phrases through a PulseAudio server, both cores busy at nice 10"
+  pulse_phrases loaded load
+else
+  row "PulseAudio figures" "not measured" "pulseaudio and pulseaudio-utils" "-" 0
+fi
 
 # --- the table ----------------------------------------------------------------
 echo

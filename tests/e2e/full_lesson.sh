@@ -2,7 +2,12 @@
 # would: the introduction, three jars chosen and counted, the four quiz
 # questions (two answered right, two wrong), the prize and the farewell.
 # The sound is captured through SDL's disk audio driver; the voice clips
-# heard in it are checked against the narration the lesson must speak.
+# heard in it are checked against the narration the lesson must speak, and
+# each must play whole.
+#
+# With E2E_SOUND=pulse the sound goes through a private PulseAudio server
+# instead, and with E2E_LOAD=1 both cores are kept busy by a background
+# load for the whole lesson: what a family's busy computer would do to it.
 source "$(dirname "$0")/lib.sh"
 : "${XCLOSE:?path of xclose}"
 CLIPS=("$PYTHON" "$(dirname "$0")/clips.py")
@@ -62,7 +67,21 @@ praise() { if (( $1 % 2 )); then echo molod; else echo umniza; fi; }
 suffix() { if (( $1 == 3 || $1 == 4 )); then echo st34; else echo st56; fi; }
 
 # --- the menu ---------------------------------------------------------------
-open_menu "$ZENTROVIK" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$SOUND"
+if [ "${E2E_SOUND:-disk}" = pulse ]; then
+  start_pulse
+  record_pulse "$SOUND"
+  GAME_SOUND=(SDL_AUDIODRIVER=pulseaudio)
+else
+  GAME_SOUND=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$SOUND")
+fi
+if [ -n "${E2E_LOAD:-}" ]; then
+  for _ in $(seq "$(nproc)"); do
+    nice -n 10 timeout 400 sh -c 'while :; do :; done' &
+    track "$!"
+  done
+  log "$(nproc) busy loops at nice 10"
+fi
+open_menu "$ZENTROVIK" "${GAME_SOUND[@]}"
 settled_shot "$MENU" "$PLAIN" || fail "the menu did not settle"
 click_at "$MENU" 150 90
 LESSON=$(wait_window "$LESSON_CAPTION" 10) || { fail "lesson 1 does not open"; exit 1; }
@@ -191,6 +210,12 @@ else
   fail "the clips heard differ from those expected"
 fi
 cat "$OUT/clips-compared.txt"
+if "${CLIPS[@]}" whole "$SOUND" "$WAVS" >"$OUT/clips-whole.txt"; then
+  pass "every clip plays whole, or until the next one takes its place"
+else
+  fail "a clip is cut or has a gap inside"
+fi
+grep -E 'GAP|CUT|replaced|silence between|^clips' "$OUT/clips-whole.txt"
 
 # The introduction's pacing, in ticks of one second: "start0", then a digit
 # every five ticks ("figure" three ticks after "start0"), "letspress" five
