@@ -65,6 +65,9 @@ row() {
 }
 le() { awk "BEGIN { exit !($1 <= $2) }" && echo 1 || echo 0; }
 lt() { awk "BEGIN { exit !($1 < $2) }" && echo 1 || echo 0; }
+# measured VALUE VERDICT: a figure that could not be taken reads -1 or nan,
+# and misses whatever its bound.
+measured() { awk "BEGIN { exit !($1 >= 0 && $2) }" && echo 1 || echo 0; }
 
 # --- a private X server ------------------------------------------------------
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$WORK/display" \
@@ -212,12 +215,14 @@ BUFFER_MS=46.4
 sound_rows() {  # sound_rows LABEL FILE LATENCY-BOUND-MS
   local gap_med gap_max lat_med lat_max
   read -r _ gap_med _ gap_max _ lat_med _ lat_max < <(grep '^gap_median_ms' "$2" || echo "x nan x nan x nan x nan")
-  row "$1: silence between clips (median)" "${gap_med} ms" "0 ms" "-" "$(le "$gap_med" 1)"
-  row "$1: silence between clips (max)" "${gap_max} ms" "<= 1 ms" "-" "$(le "$gap_max" 1)"
+  row "$1: silence between clips (median)" "${gap_med} ms" "0 ms" "-" \
+    "$(measured "$gap_med" "$(le "$gap_med" 1)")"
+  row "$1: silence between clips (max)" "${gap_max} ms" "<= 1 ms" "-" \
+    "$(measured "$gap_max" "$(le "$gap_max" 1)")"
   row "$1: play request to sound (median)" "${lat_med} ms" "<= $3 ms" \
-    "$(calc "$lat_med / $3")" "$(le "$lat_med" "$3")"
+    "$(calc "$lat_med / $3")" "$(measured "$lat_med" "$(le "$lat_med" "$3")")"
   row "$1: play request to sound (max)" "${lat_max} ms" "<= $3 ms" \
-    "$(calc "$lat_max / $3")" "$(le "$lat_max" "$3")"
+    "$(calc "$lat_max / $3")" "$(measured "$lat_max" "$(le "$lat_max" "$3")")"
 }
 echo "== sound: phrases through the disk audio driver"
 "$VOICE" "$WORK/voice.raw" >"$WORK/voice" 2>&1 || true
@@ -249,7 +254,8 @@ pulse_phrases() {  # pulse_phrases NAME [load]
     done
   fi
   sleep 0.3
-  PULSE_SERVER=unix:$dir/native "$VOICE" --server "$dir/voice.raw" >"$WORK/voice-$1" 2>&1 || true
+  PULSE_SERVER=unix:$dir/native SDL_AUDIODRIVER=pulseaudio "$VOICE" --server "$dir/voice.raw" \
+    >"$WORK/voice-$1" 2>&1 || true
   sleep 0.3
   kill "${loads[@]}" "$recorder" "$server" 2>/dev/null || true
   wait "${loads[@]}" "$recorder" "$server" 2>/dev/null || true
@@ -258,7 +264,7 @@ pulse_phrases() {  # pulse_phrases NAME [load]
   read -r _ clips _ _ _ _ _ gaps _ cuts < <(grep '^clips' "$WORK/whole-$1" || echo "x 0 x 0 x 0 x nan x nan")
   sound_rows "PulseAudio, $1" "$WORK/voice-$1" "$(calc "3 * $BUFFER_MS")"
   row "PulseAudio, $1: gaps and cuts in $clips clips" "$gaps gaps, $cuts cuts" "0" "-" \
-    "$(le "$(( ${gaps:-1} + ${cuts:-1} ))" 0)"
+    "$(measured "$(( clips - 1 ))" "$(le "$(( ${gaps:-1} + ${cuts:-1} ))" 0)")"
 }
 if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
   PYTHON=${PYTHON:-python3}

@@ -141,7 +141,7 @@ def cmd_check(recording, wavdir, expected_file):
 WHOLE_SKIP = 400
 WHOLE_SIGNATURE = 1000
 # Clips less than this far apart belong to one phrase.
-PHRASE_PAUSE = 0.2
+PHRASE_PAUSE = 0.1
 
 
 def samples_of(path):
