@@ -457,6 +457,12 @@ void TApplication::Initialize() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw Exception(noDisplay);
   }
+  // The audio system announces each device it finds from whichever thread
+  // brings it up; nothing here wants to know, and such an event from
+  // another thread makes SDL poke the window the loop waits on, which on
+  // X11 can reach the server after that window is gone and end the program
+  // with an X error.
+  SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
   initialized_ = true;
 }
 
