@@ -8,10 +8,12 @@ function(zentrovik_embed_resources target list_file)
   get_filename_component(list_dir "${list_file}" DIRECTORY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list_file}")
   file(STRINGS "${list_file}" lines)
-  # Read-only data, in the section the object format keeps it in.
+  # Read-only data, in the section the object format keeps it in
+  # (WebAssembly keeps each resource in a section of its own, below).
+  set(asm "")
   if(WIN32)
     set(asm "\t.section .rdata,\"dr\"\n")
-  else()
+  elseif(NOT EMSCRIPTEN)
     set(asm "\t.section .rodata\n")
   endif()
   set(table "")
@@ -43,14 +45,23 @@ function(zentrovik_embed_resources target list_file)
     endif()
     list(APPEND depends "${path}")
     set(sym "zentrovik_resource_${index}")
-    string(APPEND asm "\t.balign 16\n\t.globl ${sym}_begin\n${sym}_begin:\n"
-                      "\t.incbin \"${path}\"\n\t.globl ${sym}_end\n${sym}_end:\n")
+    if(EMSCRIPTEN)
+      # WebAssembly objects keep each datum in a section of its own, with a size.
+      file(SIZE "${path}" bytes)
+      string(APPEND asm "\t.section .rodata.${sym},\"\",@\n\t.p2align 4\n"
+                        "\t.globl ${sym}_begin\n${sym}_begin:\n\t.incbin \"${path}\"\n"
+                        "\t.size ${sym}_begin, ${bytes}\n\t.globl ${sym}_end\n${sym}_end:\n"
+                        "\t.size ${sym}_end, 0\n")
+    else()
+      string(APPEND asm "\t.balign 16\n\t.globl ${sym}_begin\n${sym}_begin:\n"
+                        "\t.incbin \"${path}\"\n\t.globl ${sym}_end\n${sym}_end:\n")
+    endif()
     string(APPEND decls "extern \"C\" const std::uint8_t ${sym}_begin[];\n"
                         "extern \"C\" const std::uint8_t ${sym}_end[];\n")
     string(APPEND table "    {\"${name}\", \"${type}\", ${sym}_begin, ${sym}_end, ${hot_x}, ${hot_y}},\n")
     math(EXPR index "${index} + 1")
   endforeach()
-  if(NOT WIN32)
+  if(NOT WIN32 AND NOT EMSCRIPTEN)
     string(APPEND asm "\t.section .note.GNU-stack,\"\",@progbits\n")
   endif()
 

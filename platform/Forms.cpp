@@ -178,12 +178,11 @@ void TForm::Show() {
     return;
   }
   ApplyAutoSize();
-  if (window_ == nullptr) CreateWindow();
+  AttachWindow();
   visible_ = true;
   if (OnShow) OnShow(this);
   if (!visible_) return;  // the show handler may have closed the form again
-  SDL_ShowWindow(window_);
-  SDL_RaiseWindow(window_);
+  RevealWindow();
   ApplyCursor(this);
   Update();
 }
@@ -194,7 +193,7 @@ void TForm::Hide() {
   captured_ = nullptr;
   if (window_ != nullptr) {
     if (FullScreen()) SetFullScreen(false);
-    SDL_HideWindow(window_);
+    ConcealWindow();
   }
 }
 
@@ -561,24 +560,6 @@ void TApplication::ProcessMessages() {
   SDL_Event event;
   while (!terminated_ && SDL_PollEvent(&event)) Dispatch(event);
   if (!terminated_) FireDueTimers();
-}
-
-void TApplication::Run() {
-  if (mainForm_ == nullptr) return;
-  mainForm_->Show();
-  // The sound is wanted a second after a lesson opens at the earliest; the
-  // clips are converted once the first window is up.
-  BeginSoundPreparation();
-  while (!terminated_) {
-    SDL_Event event;
-    const int timeout = MillisecondsToNextTimer();
-    const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
-    if (got != 0) {
-      Dispatch(event);
-      while (!terminated_ && SDL_PollEvent(&event)) Dispatch(event);
-    }
-    if (!terminated_) FireDueTimers();
-  }
 }
 
 void TApplication::ShowException(const std::string& message) {

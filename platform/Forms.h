@@ -76,6 +76,11 @@ class TForm : public TControl {
 
  private:
   void CreateWindow();
+  // How the window comes onto the target's screen and leaves it; each
+  // target has its own file for these.
+  void AttachWindow();
+  void RevealWindow();
+  void ConcealWindow();
   void ApplyAutoSize();
   void Layout();
   SDL_Surface* FrameSurface();

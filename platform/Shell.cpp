@@ -1,7 +1,5 @@
 #include "platform/Shell.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -35,12 +33,6 @@ bool IsWebAddress(std::string_view url) {
     const auto u = static_cast<unsigned char>(c);
     return u <= 0x20 || u == 0x7F;
   });
-}
-
-bool OpenWebPage(std::string_view url) {
-  if (!IsWebAddress(url)) return false;
-  const std::string address(url);
-  return SDL_OpenURL(address.c_str()) == 0;
 }
 
 }  // namespace platform

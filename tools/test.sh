@@ -3,8 +3,8 @@
 # end-to-end tests under Xvfb, in a release build and again in an
 # AddressSanitizer + UndefinedBehaviorSanitizer build; the phrase player's
 # tests and the stress test of a lesson under ThreadSanitizer; a bounded
-# run of each fuzz target; the Windows build and its tests under Wine; and
-# checks that the code is formatted.
+# run of each fuzz target; the Windows build and its tests under Wine; the
+# web page in a browser; and checks that the code is formatted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -40,3 +40,6 @@ bash tools/fuzz.sh "${FUZZ_SECONDS:-60}"
 
 echo "== windows"
 bash tools/windows.sh --test
+
+echo "== web"
+bash tools/web.sh --test

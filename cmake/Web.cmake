@@ -1,0 +1,59 @@
+# The WebAssembly build: libraries built by tools/web-libs.sh from Debian's
+# source packages (ZENTROVIK_WEB_LIBS: the zlib, libpng and SDL2 folders),
+# and the flags every object and the page's program are built with.
+set(ZENTROVIK_WEB_LIBS "" CACHE STRING "zlib;libpng;SDL2 folders made by tools/web-libs.sh")
+list(LENGTH ZENTROVIK_WEB_LIBS web_lib_count)
+if(NOT web_lib_count EQUAL 3)
+  message(FATAL_ERROR "ZENTROVIK_WEB_LIBS must name the zlib, libpng and SDL2 folders")
+endif()
+list(GET ZENTROVIK_WEB_LIBS 0 web_zlib)
+list(GET ZENTROVIK_WEB_LIBS 1 web_png)
+list(GET ZENTROVIK_WEB_LIBS 2 web_sdl)
+
+# Threads share the memory, so everything is built for it; exceptions are
+# JavaScript's, which let the loop's hand-over to the browser pass through
+# C++ frames without running their clean-ups.
+add_compile_options(-pthread -fexceptions)
+add_link_options(-pthread -fexceptions)
+
+add_library(zentrovik_web_libraries INTERFACE)
+target_include_directories(zentrovik_web_libraries SYSTEM INTERFACE
+  ${web_sdl}/include/SDL2 ${web_png}/include ${web_zlib}/include)
+target_link_libraries(zentrovik_web_libraries INTERFACE
+  ${web_sdl}/lib/libSDL2.a ${web_png}/lib/libpng16.a ${web_zlib}/lib/libz.a)
+
+# The page's program: zentrovik.js, zentrovik.wasm and zentrovik.worker.js.
+#  - A pool of workers is made before the program starts, because a thread
+#    asked for while the main thread has not yet returned to the browser
+#    waits for a worker that the browser cannot start until then. Two
+#    threads start that early: the picture decoder (start-up waits for it)
+#    and the clip preparer. Later threads (the device's idle watch, one per
+#    phrase) get a worker as they come, made while the page waits for the
+#    lesson's first tick; a worker whose thread has ended serves the next.
+#    Each worker in the pool delays the start, so the pool is no bigger.
+#  - No eval and no code made from strings, so the page's policy can
+#    forbid them; only for the web and its workers.
+#  - The memory starts at what the game needs and may grow.
+set(ZENTROVIK_WEB_THREAD_POOL 2)
+function(zentrovik_web_executable target)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  target_link_options(${target} PRIVATE
+    -sENVIRONMENT=web,worker
+    -sPTHREAD_POOL_SIZE=${ZENTROVIK_WEB_THREAD_POOL}
+    -sDYNAMIC_EXECUTION=0
+    -sINITIAL_MEMORY=96MB
+    -sALLOW_MEMORY_GROWTH=1
+    -sMAXIMUM_MEMORY=512MB
+    -sEXIT_RUNTIME=0
+    -sEXPORTED_RUNTIME_METHODS=[]
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_BINARY_DIR}/web-library-functions.json")
+  # SDL's Web Audio and canvas code call these from its inline JavaScript,
+  # where the linker cannot see them; named in a file, as their '$' would
+  # not survive make and the shell.
+  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/web-library-functions.json"
+    "[\"$autoResumeAudioContext\", \"$dynCall\", \"$Browser\"]\n")
+endfunction()
+
+# The clip preparer's niceness is a Linux setting, unused here.
+set_source_files_properties(platform/SoundChannel.cpp PROPERTIES COMPILE_OPTIONS
+  -Wno-unused-const-variable)

@@ -1,0 +1,47 @@
+// In the browser the page has one canvas, and SDL's canvas driver lets one
+// window at a time own it (its size, its pointer and touch handlers). So a
+// form's window lives only while the form is shown: the form being shown
+// takes the canvas over, and a hidden form gives its window up. The page
+// then fits the canvas to the screen.
+#include <SDL.h>
+#include <emscripten.h>
+
+#include "platform/Forms.h"
+
+namespace platform {
+namespace {
+
+// The form whose window owns the canvas; null between two forms.
+TForm* canvasOwner = nullptr;
+
+// The page is told the scene's size; the canvas may hold it enlarged.
+EM_JS(void, FitCanvasToPage, (int width, int height), {
+  if (Module['onCanvasShown']) Module['onCanvasShown'](width, height);
+});
+
+}  // namespace
+
+void TForm::AttachWindow() {
+  // The new form may be shown before the old one is hidden (a lesson's
+  // close handler shows the menu); the old window must go first, because
+  // destroying a window takes every handler off the canvas.
+  if (canvasOwner != nullptr && canvasOwner != this) canvasOwner->ConcealWindow();
+  if (window_ == nullptr) CreateWindow();
+  canvasOwner = this;
+}
+
+void TForm::RevealWindow() {
+  SDL_ShowWindow(window_);
+  FitCanvasToPage(Width, Height);
+}
+
+void TForm::ConcealWindow() {
+  if (window_ == nullptr) return;
+  SDL_FreeSurface(scene_);
+  scene_ = nullptr;
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (canvasOwner == this) canvasOwner = nullptr;
+}
+
+}  // namespace platform

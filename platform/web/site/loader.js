@@ -1,0 +1,195 @@
+// Starts the game on the page: makes sure the page may share memory with
+// its threads (through the service worker where the server sends no
+// isolation headers), loads the program with a progress bar, fits the
+// canvas to the screen, and gives the game one audio context, started by
+// the first tap.
+'use strict';
+
+(() => {
+  const canvas = document.getElementById('canvas');
+  const loading = document.getElementById('loading');
+  const progress = document.getElementById('progress');
+  const ended = document.getElementById('ended');
+  const failed = document.getElementById('failed');
+
+  function fail(message) {
+    console.error('zentrovik:', message);
+    loading.hidden = true;
+    canvas.hidden = true;
+    ended.hidden = true;
+    document.getElementById('failure').textContent =
+      'Игра не смогла запуститься в этом браузере. Попробуйте обновить страницу ' +
+      'или открыть её в свежей версии Chrome, Firefox, Edge или Safari.';
+    failed.hidden = false;
+  }
+
+  // --- the canvas fills the screen and keeps the scene's proportions -----
+  function fitCanvas() {
+    const width = canvas.width;
+    const height = canvas.height;
+    if (width <= 1 || height <= 1) return;
+    const scale = Math.min(window.innerWidth / width, window.innerHeight / height);
+    canvas.style.width = `${Math.max(1, Math.floor(width * scale))}px`;
+    canvas.style.height = `${Math.max(1, Math.floor(height * scale))}px`;
+  }
+  function fitSplash() {
+    const splash = loading.firstElementChild;
+    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / 304, window.innerHeight / 77) * 0.6));
+    splash.style.transform = `scale(${scale})`;
+  }
+  window.addEventListener('resize', () => {
+    fitCanvas();
+    fitSplash();
+  });
+  fitSplash();
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  // --- sound: one context for the page's life ----------------------------
+  // Browsers let a page sound only after a gesture, so the context is made
+  // and started by the first tap or key. The game's sound channel closes
+  // its device after a silence and opens it again for the next phrase; the
+  // context is then only suspended and resumed, so it never needs a new
+  // gesture. It runs at the rate of the game's clips.
+  let audio = null;
+  function audioContext() {
+    if (audio === null) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return undefined;
+      try {
+        audio = new Context({ sampleRate: 22050 });
+      } catch (error) {
+        audio = new Context();
+      }
+      audio.close = () => audio.suspend();
+    }
+    return audio;
+  }
+  const gestures = ['pointerdown', 'touchend', 'mousedown', 'keydown'];
+  function unlockSound() {
+    const context = audioContext();
+    if (context === undefined) return;
+    context.resume().then(() => {
+      for (const type of gestures) window.removeEventListener(type, unlockSound, true);
+    }, () => {});
+  }
+  for (const type of gestures) window.addEventListener(type, unlockSound, true);
+  const sdl = {};
+  Object.defineProperty(sdl, 'audioContext', {
+    get() {
+      const context = audioContext();
+      if (context !== undefined && context.state === 'suspended' && navigator.userActivation &&
+          navigator.userActivation.hasBeenActive) {
+        context.resume().catch(() => {});
+      }
+      return context;
+    },
+    set() {},
+  });
+
+  // --- the program, with a real progress bar ------------------------------
+  // The bar counts the program's bytes as they arrive, and the browser
+  // compiles them as they come.
+  const expectedBytes = Number(document.querySelector('meta[name="zentrovik-wasm-bytes"]').content) || 0;
+  async function instantiateProgram(url, imports) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${url}: ${response.status}`);
+    let received = 0;
+    const counted = response.body.pipeThrough(new TransformStream({
+      transform(chunk, controller) {
+        received += chunk.length;
+        if (expectedBytes > 0) progress.style.width = `${Math.min(100, (100 * received) / expectedBytes)}%`;
+        controller.enqueue(chunk);
+      },
+      flush() {
+        performance.mark('zentrovik-downloaded');
+      },
+    }));
+    const program = new Response(counted, { headers: { 'Content-Type': 'application/wasm' } });
+    if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(program, imports);
+    return WebAssembly.instantiate(await program.arrayBuffer(), imports);
+  }
+
+  function startGame() {
+    window.Module = {
+      canvas,
+      SDL2: sdl,
+      // SDL fills the sound buffer on this page's main thread, between
+      // frames of the game; a buffer of 186 ms at the clips' rate outlasts
+      // the longest frame seen on a busy machine, so speech never breaks.
+      audioBufferFrames: 4096,
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      instantiateWasm(imports, receiveInstance) {
+        instantiateProgram('zentrovik.wasm', imports)
+          .then((result) => receiveInstance(result.instance, result.module))
+          .catch((error) => fail(String(error)));
+        return {};
+      },
+      onRuntimeInitialized: () => performance.mark('zentrovik-started'),
+      onAbort: (what) => fail(String(what)),
+      // The game's windows: the canvas takes the size of the one shown.
+      onCanvasShown(width, height) {
+        performance.mark(`zentrovik-scene-${width}x${height}`);
+        loading.hidden = true;
+        ended.hidden = true;
+        canvas.hidden = false;
+        fitCanvas();
+        canvas.focus({ preventScroll: true });
+      },
+      // The exit row: a start screen stands in for the closed program.
+      onGameEnded() {
+        performance.mark('zentrovik-ended');
+        canvas.hidden = true;
+        ended.hidden = false;
+      },
+    };
+    const script = document.createElement('script');
+    script.src = 'zentrovik.js';
+    script.onerror = () => fail('zentrovik.js could not be loaded');
+    document.body.appendChild(script);
+  }
+  document.getElementById('again').addEventListener('click', () => {
+    window.location.reload();
+  });
+
+  // --- offline, and memory shared with the game's threads -----------------
+  // Threads need a cross-origin isolated page. Where the server does not
+  // send the headers for it, the service worker adds them to every answer,
+  // and the page is loaded once more under it.
+  async function registerWorker() {
+    if (!('serviceWorker' in navigator)) return null;
+    try {
+      return await navigator.serviceWorker.register('sw.js');
+    } catch (error) {
+      console.warn('zentrovik: no service worker:', error);
+      return null;
+    }
+  }
+  async function begin() {
+    const marker = '#isolated';
+    if (window.crossOriginIsolated) {
+      if (window.location.hash === marker) history.replaceState(null, '', window.location.pathname);
+      startGame();
+      // Kept for the next visit once the game is up, so that its files are
+      // not downloaded twice now.
+      if (!navigator.serviceWorker || !navigator.serviceWorker.controller) {
+        window.addEventListener('load', () => setTimeout(registerWorker, 3000), { once: true });
+      }
+      return;
+    }
+    const registration = await registerWorker();
+    if (registration === null || window.location.hash === marker) {
+      fail('the page is not cross-origin isolated');
+      return;
+    }
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller) {
+      await new Promise((resolve) => {
+        navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true });
+      });
+    }
+    window.location.hash = marker;
+    window.location.reload();
+  }
+  begin().catch((error) => fail(String(error)));
+})();

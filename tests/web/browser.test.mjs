@@ -1,0 +1,630 @@
+// The web page in a real browser: Debian's Chromium, headless, with touch.
+// Run by tests/web/run.sh, which serves the site and sets the environment.
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { promisify } from 'node:util';
+
+import puppeteer from 'puppeteer-core';
+
+const env = (name) => {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set; run tests/web/run.sh`);
+  return value;
+};
+const root = env('ZENTROVIK_ROOT');
+const out = env('ZENTROVIK_OUT');
+const site = env('ZENTROVIK_SITE');
+const headersUrl = env('ZENTROVIK_HEADERS_URL');
+const baselineUrl = env('ZENTROVIK_BASELINE_URL');
+const plainPort = Number(env('ZENTROVIK_PLAIN_PORT'));
+const publisherUrl = process.env.ZENTROVIK_PUBLISHER_URL || 'https://zentrovik.ru/';
+
+const run = promisify(execFile);
+const wavs = path.join(root, 'assets/wav');
+const clipsPy = path.join(root, 'tests/e2e/clips.py');
+const menuPng = path.join(root, 'assets/png/menu.png');
+const RATE = 22050;
+const MENU = { width: 300, height: 360 };
+const LESSON = { width: 800, height: 600 };
+const figures = {};
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function launch() {
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrovik-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    userDataDir,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  browser.userDataDirectory = userDataDir;
+  return browser;
+}
+
+async function close(browser) {
+  if (!browser) return;
+  await browser.close();
+  fs.rmSync(browser.userDataDirectory, { recursive: true, force: true });
+}
+
+// Watches what the page does that it should not: errors, blocked content,
+// requests leaving the machine.
+async function watch(page) {
+  const seen = { errors: [], foreign: [] };
+  page.on('pageerror', (error) => seen.errors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') seen.errors.push(message.text());
+  });
+  page.on('request', (request) => {
+    const url = request.url();
+    if (!/^(http:\/\/127\.0\.0\.1:\d+\/|data:|blob:)/.test(url)) seen.foreign.push(url);
+  });
+  await page.evaluateOnNewDocument(() => {
+    window.zentrovikTest = { violations: [], taps: [] };
+    document.addEventListener('securitypolicyviolation', (event) => {
+      window.zentrovikTest.violations.push(`${event.violatedDirective} ${event.blockedURI}`);
+    });
+    window.addEventListener('touchstart', () => window.zentrovikTest.taps.push({ time: performance.now() }), true);
+  });
+  return seen;
+}
+
+async function newPage(browserOrContext, viewport = { width: 900, height: 720 }) {
+  const page = await browserOrContext.newPage();
+  await page.setViewport({ deviceScaleFactor: 1, hasTouch: true, ...viewport });
+  const seen = await watch(page);
+  return { page, seen };
+}
+
+// The number of times the page has shown a canvas of that size (the splash,
+// the menu, the lesson), and the time of the last.
+async function marks(page, name) {
+  return page.evaluate((n) => {
+    const entries = performance.getEntriesByName(n);
+    return { count: entries.length, time: entries.length ? entries[entries.length - 1].startTime : null };
+  }, name);
+}
+async function waitForMark(page, name, count = 1, timeout = 60000) {
+  await page.waitForFunction((n, c) => performance.getEntriesByName(n).length >= c,
+    { timeout, polling: 50 }, name, count);
+  return (await marks(page, name)).time;
+}
+const shown = (scene) => `zentrovik-scene-${scene.width}x${scene.height}`;
+
+// RGBA pixels of the canvas's own buffer, or of a PNG (decoded by the browser).
+function fromBase64(result) {
+  return { width: result.width, height: result.height, data: Buffer.from(result.b64, 'base64') };
+}
+async function canvasPixels(page) {
+  return fromBase64(await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return { width: canvas.width, height: canvas.height, b64: btoa(text) };
+  }));
+}
+async function decodePng(page, bytes) {
+  return fromBase64(await page.evaluate(async (b64) => {
+    const raw = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([raw], { type: 'image/png' }),
+      { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return { width: bitmap.width, height: bitmap.height, b64: btoa(text) };
+  }, Buffer.from(bytes).toString('base64')));
+}
+
+// Pixels whose colour differs, in a region of two pictures of one size
+// (or, with `scale`, of `b` sampled at the centre of each of `a`'s pixels).
+function differing(a, b, { x = 0, y = 0, width = a.width, height = a.height, scale = 1 } = {}) {
+  let count = 0;
+  for (let row = y; row < y + height; row++) {
+    for (let column = x; column < x + width; column++) {
+      const i = 4 * (row * a.width + column);
+      const bx = Math.floor((column + 0.5) * scale);
+      const by = Math.floor((row + 0.5) * scale);
+      const j = 4 * (by * b.width + bx);
+      if (a.data[i] !== b.data[j] || a.data[i + 1] !== b.data[j + 1] || a.data[i + 2] !== b.data[j + 2]) count++;
+    }
+  }
+  return count;
+}
+
+// Where a point of the scene is on the page.
+async function canvasBox(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+}
+async function toPage(page, scene, x, y) {
+  const box = await canvasBox(page);
+  return { x: box.left + ((x + 0.5) * box.width) / scene.width, y: box.top + ((y + 0.5) * box.height) / scene.height };
+}
+async function tapScene(page, scene, x, y) {
+  const at = await toPage(page, scene, x, y);
+  await page.touchscreen.tap(at.x, at.y);
+}
+const menuRow = (row) => 60 * row + 30;
+
+// --- the sound the page makes, taken from its audio graph ----------------
+// Everything the page connects to the speakers is also fed to a recorder
+// in the audio thread, which passes it on as 16-bit samples; they are
+// appended to a file that tests/e2e/clips.py searches for the game's clips.
+async function recordSound(page, file) {
+  fs.writeFileSync(file, '');
+  // Each block of the recording, with the page's time at which its first
+  // sample reaches the speakers.
+  const state = { blocks: [], bytes: 0 };
+  await page.setBypassCSP(true);  // the recorder is a module made by the test
+  await page.exposeFunction('zentrovikRecorded', (b64, heardAt) => {
+    const bytes = Buffer.from(b64, 'base64');
+    state.blocks.push({ start: state.bytes, heardAt });
+    state.bytes += bytes.length;
+    fs.appendFileSync(file, bytes);
+  });
+  // The page's time at which byte `offset` of the recording was heard.
+  state.heardAt = (offset) => {
+    const block = state.blocks.filter((b) => b.start <= offset).at(-1);
+    return block.heardAt + (1000 * (offset - block.start)) / 2 / RATE;
+  };
+  await page.evaluateOnNewDocument(() => {
+    const code = `
+      class Recorder extends AudioWorkletProcessor {
+        constructor() { super(); this.block = new Int16Array(4096); this.used = 0; this.frame = -1; }
+        process(inputs) {
+          const samples = inputs[0] && inputs[0][0];
+          if (this.frame < 0) this.frame = currentFrame;
+          for (let i = 0; i < 128; i++) {
+            const v = samples ? Math.round(samples[i] * 32768) : 0;
+            this.block[this.used++] = Math.max(-32768, Math.min(32767, v));
+          }
+          if (this.used === this.block.length) {
+            this.port.postMessage({ samples: this.block, frame: this.frame });
+            this.block = new Int16Array(4096);
+            this.used = 0;
+            this.frame = -1;
+          }
+          return true;
+        }
+      }
+      registerProcessor('zentrovik-recorder', Recorder);`;
+    const url = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
+    const connect = AudioNode.prototype.connect;
+    AudioNode.prototype.connect = function (target, ...rest) {
+      const result = connect.call(this, target, ...rest);
+      if (target instanceof AudioDestinationNode) {
+        const context = this.context;
+        window.zentrovikTest.soundContext = context;
+        if (!context.zentrovikRecorder) {
+          context.zentrovikRecorder = context.audioWorklet.addModule(url).then(() => {
+            const recorder = new AudioWorkletNode(context, 'zentrovik-recorder',
+              { numberOfInputs: 1, numberOfOutputs: 1, channelCount: 1, channelCountMode: 'explicit' });
+            recorder.port.onmessage = (event) => {
+              const bytes = new Uint8Array(event.data.samples.buffer);
+              let text = '';
+              for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+              const stamp = context.getOutputTimestamp();
+              const heardAt = stamp.performanceTime + 1000 * (event.data.frame / context.sampleRate - stamp.contextTime);
+              window.zentrovikRecorded(btoa(text), heardAt);
+            };
+            connect.call(recorder, context.destination);  // keeps it pulled; it outputs silence
+            return recorder;
+          });
+        }
+        context.zentrovikRecorder.then((recorder) => connect.call(this, recorder));
+      }
+      return result;
+    };
+  });
+  return state;
+}
+
+// Waits until one of the voice keys is heard after byte `from` of the
+// recording; gives the byte offset and the key.
+async function hear(file, from, seconds, ...keys) {
+  try {
+    const { stdout } = await run('python3', [clipsPy, 'wait', file, wavs, String(from), String(seconds), ...keys]);
+    const [offset, , key] = stdout.trim().split(/\s+/);
+    return { offset: Number(offset), key };
+  } catch (error) {
+    const { stdout } = await run('python3', [clipsPy, 'list', file, wavs]);
+    throw new Error(`nothing of '${keys.join(' ')}' heard within ${seconds} s after byte ${from}; heard:\n${stdout}`);
+  }
+}
+
+// --- the page under its own policy ------------------------------------------
+describe('the page, served with the headers a host sends', () => {
+  let browser;
+  let page;
+  let seen;
+  before(async () => {
+    browser = await launch();
+    ({ page, seen } = await newPage(browser));
+    await page.goto(headersUrl);
+    await waitForMark(page, shown(MENU));
+  });
+  after(() => close(browser));
+
+  test('is isolated, keeps to its policy, and asks nothing of other hosts', async () => {
+    assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
+    assert.deepEqual(await page.evaluate(() => window.zentrovikTest.violations), []);
+    assert.deepEqual(seen.foreign, []);
+    assert.deepEqual(seen.errors, []);
+    const stored = await page.evaluate(() => localStorage.length + sessionStorage.length + document.cookie.length);
+    assert.equal(stored, 0, 'nothing is stored but the service worker cache');
+  });
+
+  test('the menu on the canvas is the menu picture, pixel for pixel, and on the screen too', async () => {
+    const menu = await decodePng(page, fs.readFileSync(menuPng));
+    const canvas = await canvasPixels(page);
+    assert.deepEqual([canvas.width, canvas.height], [MENU.width, MENU.height]);
+    assert.equal(differing(menu, canvas), 0);
+    // 900x720 fits the 300x360 scene twice over: the screen shows each
+    // scene pixel as a sharp 2x2 block, centred.
+    const box = await canvasBox(page);
+    assert.deepEqual(box, { left: 150, top: 0, width: 600, height: 720 });
+    const shot = await decodePng(page, await page.screenshot({ clip: { x: 150, y: 0, width: 600, height: 720 } }));
+    assert.equal(differing(menu, shot, { scale: 2 }), 0);
+  });
+
+  test('the pointer over a row lights that row only', async () => {
+    const menu = await decodePng(page, fs.readFileSync(menuPng));
+    const at = await toPage(page, MENU, 150, menuRow(2));
+    await page.mouse.move(at.x, at.y);
+    await page.waitForFunction(() => true, { polling: 'raf' });
+    await sleep(300);
+    const lit = await canvasPixels(page);
+    assert.equal(differing(menu, lit, { y: 0, height: 120 }), 0, 'rows above are unchanged');
+    assert.equal(differing(menu, lit, { y: 180, height: 180 }), 0, 'rows below are unchanged');
+    assert.ok(differing(menu, lit, { y: 120, height: 60 }) > 1000, 'the row under the pointer is lit');
+  });
+
+  test('a tap on lesson 1 shows the lesson with that row in its header', async () => {
+    const menu = await decodePng(page, fs.readFileSync(menuPng));
+    await tapScene(page, MENU, 150, menuRow(1));
+    const shownAt = await waitForMark(page, shown(LESSON), 1, 10000);
+    const tappedAt = (await page.evaluate(() => window.zentrovikTest.taps)).at(-1).time;
+    figures.tapToLessonMs = Math.round(shownAt - tappedAt);
+    await sleep(500);
+    const lesson = await canvasPixels(page);
+    assert.deepEqual([lesson.width, lesson.height], [LESSON.width, LESSON.height]);
+    const header = { width: 300, height: 60 };
+    const rowOf = (row) => {
+      const strip = { width: 300, height: 60, data: Buffer.alloc(300 * 60 * 4) };
+      for (let y = 0; y < 60; y++) menu.data.copy(strip.data, y * 1200, (60 * row + y) * 1200, (60 * row + y + 1) * 1200);
+      return strip;
+    };
+    const headerPixels = { width: 300, height: 60, data: Buffer.alloc(300 * 60 * 4) };
+    for (let y = 0; y < 60; y++) lesson.data.copy(headerPixels.data, y * 1200, y * 3200, y * 3200 + 1200);
+    assert.ok(differing(headerPixels, rowOf(1), header) <= 30, 'the header is the lesson 1 row');
+    assert.ok(differing(headerPixels, rowOf(2), header) > 300, 'and not the lesson 2 row');
+    const box = await canvasBox(page);
+    assert.ok(Math.abs(box.width / box.height - 800 / 600) < 0.01, 'the lesson keeps its proportions');
+    assert.ok(box.width <= 900 && box.height <= 720 && (box.width >= 899 || box.height >= 719), 'and fills the page');
+  });
+
+  test('the lesson exit button brings the menu back; the web-site row opens a separate tab', async () => {
+    // The exit button is at the right end of the header.
+    await tapScene(page, LESSON, 780, 30);
+    await waitForMark(page, shown(MENU), 2, 10000);
+    const opened = browser.waitForTarget((target) => target.url().startsWith(publisherUrl), { timeout: 10000 });
+    await tapScene(page, MENU, 150, menuRow(4));
+    const tab = await opened;
+    const session = await browser.target().createCDPSession();
+    const { targetInfos } = await session.send('Target.getTargets');
+    const info = targetInfos.find((t) => t.url.startsWith(publisherUrl));
+    assert.equal(info.canAccessOpener, false, 'the new tab has no way back to the game');
+    await session.detach();
+    const other = await tab.page();
+    if (other) await other.close();
+    await page.bringToFront();
+  });
+
+  test('the exit row ends the game on a start screen, and a tap starts it again', async () => {
+    await tapScene(page, MENU, 150, menuRow(5));
+    await waitForMark(page, 'zentrovik-ended', 1, 10000);
+    assert.equal(await page.$eval('#canvas', (c) => c.hidden), true);
+    assert.equal(await page.$eval('#ended', (e) => e.hidden), false);
+    const button = await page.$('#again');
+    const box = await button.boundingBox();
+    await Promise.all([page.waitForNavigation(), page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2)]);
+    await waitForMark(page, shown(MENU));
+  });
+
+  test('the page sleeps while the menu waits', async () => {
+    await sleep(6000);  // the service worker's first pass is over
+    const cpu = await processTreeSeconds(browser.process().pid);
+    const seconds = 5;
+    await sleep(seconds * 1000);
+    const used = (await processTreeSeconds(browser.process().pid)) - cpu;
+    figures.menuIdleCpuPercent = Number(((100 * used) / seconds).toFixed(2));
+    assert.ok(figures.menuIdleCpuPercent < 3, `the browser used ${figures.menuIdleCpuPercent}% of a core`);
+  });
+});
+
+// CPU seconds used by a process and all its descendants (from /proc, in
+// the kernel's clock ticks of 1/100 s).
+async function processTreeSeconds(pid) {
+  const rows = [];
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      rows.push([Number(name), Number(fields[1]), (Number(fields[11]) + Number(fields[12])) / 100]);
+    } catch {
+      // the process has gone
+    }
+  }
+  const inTree = new Set([pid]);
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const [p, parent] of rows) {
+      if (!inTree.has(p) && inTree.has(parent)) {
+        inTree.add(p);
+        grew = true;
+      }
+    }
+  }
+  return rows.filter(([p]) => inTree.has(p)).reduce((sum, [, , seconds]) => sum + seconds, 0);
+}
+
+// --- a whole lesson by taps, with its sound ---------------------------------
+describe('a whole lesson 1 played by taps', () => {
+  let browser;
+  let page;
+  const sound = path.join(out, 'lesson-sound.raw');
+  const expected = [];
+  const expect = (...keys) => expected.push(...keys);
+  let from = 0;
+  let recording;
+  async function heard(seconds, ...keys) {
+    const found = await hear(sound, from, seconds, ...keys);
+    from = found.offset + 2;
+    return found;
+  }
+  before(async () => {
+    browser = await launch();
+    ({ page } = await newPage(browser));
+    recording = await recordSound(page, sound);
+    await page.goto(headersUrl);
+    await waitForMark(page, shown(MENU));
+  });
+  after(async () => {
+    await close(browser);
+  });
+
+  test('the introduction is heard at its ticks, every clip whole', async () => {
+    await tapScene(page, MENU, 150, menuRow(1));
+    await waitForMark(page, shown(LESSON), 1, 10000);
+    expect('start0');
+    for (const d of [1, 2, 3]) expect('figure', String(d), `item${d}`);
+    expect('letspress');
+    const at = {};
+    at.start0 = (await heard(15, 'start0')).offset;
+    for (const d of [1, 2, 3]) {
+      at[`figure${d}`] = (await heard(15, 'figure')).offset;
+      at[`item${d}`] = (await heard(10, `item${d}`)).offset;
+    }
+    at.letspress = (await heard(10, 'letspress')).offset;
+    const seconds = (a, b) => (at[b] - at[a]) / 2 / RATE;
+    const ticks = [['start0', 'figure1', 3], ['figure1', 'item1', 2], ['figure1', 'figure2', 5],
+      ['figure2', 'figure3', 5], ['figure3', 'letspress', 5]];
+    for (const [a, b, expectedSeconds] of ticks) {
+      const gap = seconds(a, b);
+      assert.ok(Math.abs(gap - expectedSeconds) <= 0.15, `'${b}' comes ${gap.toFixed(3)} s after '${a}', not ${expectedSeconds} s`);
+    }
+  });
+
+  test('jars, quiz, prize and farewell; the menu comes back', async () => {
+    let nudge = 0;
+    const tapJar = async (k) => {
+      // A child's taps never land twice on one spot.
+      nudge = (nudge + 1) % 3;
+      const x = 241 + 106 * ((k - 1) % 3) + 53 + 4 * (nudge - 1);
+      const y = 90 + 160 * Math.floor((k - 1) / 3) + 80 + 3 * (nudge - 1);
+      await tapScene(page, LESSON, x, y);
+    };
+    const counting = (k) => {
+      for (let i = 1; i < k; i++) expect(`${i}th`);
+      expect(`item${k}`);
+    };
+    let round = 0;
+    for (const jar of [2, 3, 1]) {
+      round++;
+      const tapsBefore = (await page.evaluate(() => window.zentrovikTest.taps)).length;
+      await tapJar(jar);
+      expect(`item${jar}`, 'count', 'figure', String(jar));
+      counting(jar);
+      expect(jar % 2 ? 'molod' : 'umniza');
+      const first = await heard(15, `item${jar}`);
+      if (round === 1) {
+        const taps = await page.evaluate(() => window.zentrovikTest.taps);
+        figures.jarTapToSoundMs = Math.round(recording.heardAt(first.offset) - taps[tapsBefore].time);
+      }
+      await heard(15, 'figure');
+      if (round < 3) {
+        expect('press');
+        await heard(30, 'press');
+      }
+    }
+    expect('ask0');
+    await heard(20, 'ask0');
+    let target = Number((await heard(10, 'item1', 'item2', 'item3')).key.slice(4));
+    expect(`item${target}`);
+    let right = 0;
+    for (let q = 1; q <= 4; q++) {
+      const answer = q % 2 ? target : (target % 3) + 1;
+      const judgement = q % 2 ? 'true' : 'false';
+      if (q % 2) right++;
+      await tapJar(answer);
+      expect('count');
+      counting(answer);
+      expect(judgement);
+      assert.equal((await heard(20, 'true', 'false')).key, judgement, `question ${q}`);
+      if (q < 4) {
+        expect('ask0');
+        await heard(10, 'ask0');
+        const next = Number((await heard(10, 'item1', 'item2', 'item3')).key.slice(4));
+        assert.notEqual(next, target);
+        target = next;
+        expect(`item${target}`);
+      }
+    }
+    const stars = 3 + right;
+    const suffix = (n) => (n === 3 || n === 4 ? 'st34' : 'st56');
+    expect('prize', 'st34', 'count');
+    for (let k = 1; k < stars; k++) expect('bonus', `${k}th`);
+    expect('bonus', String(stars), suffix(stars), 'congratulation', 'prize', String(stars), suffix(stars), 'molod');
+    await heard(20, 'prize');
+    await heard(30, 'congratulation');
+    await heard(20, 'molod');
+    await waitForMark(page, shown(MENU), 2, 15000);
+    await sleep(1500);
+    fs.writeFileSync(path.join(out, 'lesson-expected.txt'), `${expected.join('\n')}\n`);
+    const { stdout } = await run('python3', [clipsPy, 'check', sound, wavs, path.join(out, 'lesson-expected.txt')])
+      .catch((error) => assert.fail(`the clips heard differ from those expected:\n${error.stdout}`));
+    fs.writeFileSync(path.join(out, 'lesson-clips-compared.txt'), stdout);
+  });
+
+  test('no clip of the lesson has a gap', async () => {
+    const result = await run('python3', [clipsPy, 'whole', sound, wavs]).catch((error) => error);
+    fs.writeFileSync(path.join(out, 'lesson-clips-whole.txt'), result.stdout);
+    assert.equal(result.code ?? 0, 0, `a clip was not played whole:\n${result.stdout}`);
+    const summary = result.stdout.match(/clips (\d+) whole (\d+) replaced (\d+) gaps (\d+) cuts (\d+)/);
+    assert.ok(summary, result.stdout);
+    figures.lessonClips = { heard: Number(summary[1]), whole: Number(summary[2]), replacedByTheNext: Number(summary[3]),
+      gaps: Number(summary[4]), cuts: Number(summary[5]) };
+    const pauses = result.stdout.match(/silence between clips of a phrase: median ([\d.]+) ms, max ([\d.]+) ms/);
+    if (pauses) figures.phraseSilenceMs = { median: Number(pauses[1]), max: Number(pauses[2]) };
+  });
+});
+
+// --- offline, and without isolation headers ---------------------------------
+describe('served with no headers at all, then with no network', () => {
+  let browser;
+  let server;
+  const url = `http://127.0.0.1:${plainPort}/`;
+  const startServer = async () => {
+    server = spawn('python3', [path.join(root, 'tools/web-serve.py'), site, String(plainPort), '--plain',
+      '--log', path.join(out, 'served-plain.log')], { stdio: 'ignore' });
+    for (let i = 0; i < 50; i++) {
+      try {
+        await fetch(url, { method: 'HEAD' });
+        return;
+      } catch {
+        await sleep(100);
+      }
+    }
+    throw new Error('the plain server did not start');
+  };
+  before(async () => {
+    await startServer();
+    browser = await launch();
+  });
+  after(async () => {
+    if (server) server.kill();
+    await close(browser);
+  });
+
+  test('the service worker makes the page isolated and the game runs', async () => {
+    const { page, seen } = await newPage(browser);
+    await page.goto(url);
+    await waitForMark(page, shown(MENU), 1, 90000);
+    assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
+    assert.deepEqual(seen.foreign, []);
+    await tapScene(page, MENU, 150, menuRow(1));
+    await waitForMark(page, shown(LESSON), 1, 10000);
+    await page.close();
+  });
+
+  test('with the network gone, a reload still starts the game', async () => {
+    const { page } = await newPage(browser);
+    await page.goto(url);
+    await waitForMark(page, shown(MENU), 1, 60000);
+    const cached = await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      const names = await caches.keys();
+      const cache = await caches.open(names.find((n) => n.startsWith('zentrovik-')));
+      return (await cache.keys()).map((r) => new URL(r.url).pathname);
+    });
+    for (const file of ['/', '/zentrovik.js', '/zentrovik.wasm', '/zentrovik.worker.js', '/loader.js', '/manifest.webmanifest']) {
+      assert.ok(cached.includes(file), `${file} is kept for offline use`);
+    }
+    server.kill();
+    await sleep(500);
+    await page.reload();
+    await waitForMark(page, shown(MENU), 1, 60000);
+    assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
+    await tapScene(page, MENU, 150, menuRow(1));
+    await waitForMark(page, shown(LESSON), 1, 10000);
+    await page.close();
+  });
+});
+
+// --- figures and pictures -----------------------------------------------------
+describe('figures and screenshots', () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => {
+    await close(browser);
+    fs.writeFileSync(path.join(out, 'figures.json'), `${JSON.stringify(figures, null, 2)}\n`);
+    console.log('figures:', JSON.stringify(figures));
+  });
+
+  test('start-up against an empty SDL page, and bytes of a first visit', async () => {
+    const game = [];
+    const empty = [];
+    const log = path.join(out, 'served-headers.log');
+    for (let i = 0; i < 5; i++) {
+      for (const [list, target, mark] of [[game, headersUrl, shown(MENU)], [empty, baselineUrl, 'empty-frame']]) {
+        const context = await browser.createBrowserContext();
+        const { page } = await newPage(context);
+        const before = fs.existsSync(log) ? fs.statSync(log).size : 0;
+        await page.goto(target);
+        list.push(await waitForMark(page, mark, 1, 60000));
+        if (i === 0 && target === headersUrl) {
+          await sleep(5000);  // the service worker's own pass over the files
+          const lines = fs.readFileSync(log, 'utf8').slice(before).trim().split('\n');
+          figures.firstVisitBytes = lines.reduce((sum, line) => sum + Number(line.split(' ')[1]), 0);
+        }
+        await context.close();
+      }
+    }
+    figures.startupMs = { game: game.map(Math.round), empty: empty.map(Math.round) };
+    figures.startupRatio = Number((median(game) / median(empty)).toFixed(2));
+    assert.ok(figures.firstVisitBytes < 2.5e6, `a first visit moves ${figures.firstVisitBytes} bytes`);
+  });
+
+  test('screenshots at tablet and phone sizes', async () => {
+    const sizes = [['tablet-landscape', 1280, 800, 2], ['tablet-portrait', 800, 1280, 2], ['phone', 390, 844, 3]];
+    for (const [name, width, height, scale] of sizes) {
+      const { page } = await newPage(browser, { width, height, deviceScaleFactor: scale, isMobile: true });
+      await page.goto(headersUrl);
+      await waitForMark(page, shown(MENU));
+      await sleep(300);
+      await page.screenshot({ path: path.join(out, `${name}-menu.png`) });
+      await tapScene(page, MENU, 150, menuRow(1));
+      await waitForMark(page, shown(LESSON), 1, 10000);
+      await sleep(4500);
+      await page.screenshot({ path: path.join(out, `${name}-lesson.png`) });
+      await page.close();
+    }
+  });
+});

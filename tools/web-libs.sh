@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Builds zlib, libpng and SDL2 for WebAssembly from Debian's own source
+# packages and prints the folder they are installed in.
+#
+#   bash tools/web-libs.sh
+#
+# Each library is built once per source version, compiler version and
+# recipe, under $ZENTROVIK_CACHE/emscripten (default ~/.cache/zentrovik), so
+# a second build costs nothing. Everything is compiled with -pthread: the
+# game's threads share the WebAssembly memory, and the linker refuses
+# objects built without atomics. Needs emcc (Debian's emscripten package).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cache=${ZENTROVIK_CACHE:-$HOME/.cache/zentrovik}
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+export EMCC_SKIP_SANITY_CHECK=1
+emcc_version=$(emcc -dumpversion)
+jobs=$(($(nproc) < 2 ? $(nproc) : 2))
+flags="-O2 -pthread"
+
+log() { echo "web-libs: $*" >&2; }
+
+# A library's folder under the cache; the recipe is written beside it and a
+# changed recipe builds it again.
+prefix_for() {
+  echo "$cache/emscripten/emcc-$emcc_version/$1"
+}
+is_built() {
+  [ -f "$1/.built" ] && [ "$(cat "$1/.built")" = "$2" ]
+}
+
+zlib_src=$(bash tools/debian-source.sh zlib)
+png_src=$(bash tools/debian-source.sh libpng1.6)
+sdl_src=$(bash tools/debian-source.sh libsdl2)
+
+# zlib and libpng: their C files compiled straight into static archives,
+# without their build systems' test programs and shared libraries.
+zlib_prefix=$(prefix_for "$(basename "$zlib_src")")
+zlib_recipe="zlib $flags"
+if ! is_built "$zlib_prefix" "$zlib_recipe"; then
+  log "building zlib from $zlib_src"
+  rm -rf "$zlib_prefix" && mkdir -p "$zlib_prefix/lib" "$zlib_prefix/include" "$zlib_prefix/obj"
+  # The source package carries the header's template only.
+  cp "$zlib_src/zconf.h.in" "$zlib_prefix/include/zconf.h"
+  for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+    inftrees trees uncompr zutil; do
+    echo "$zlib_src/$c.c"
+  done | xargs -P "$jobs" -I{} sh -c 'emcc '"$flags"' -DHAVE_UNISTD_H -I"$2/include" -c "$1" -o "$2/obj/$(basename "$1" .c).o"' _ {} "$zlib_prefix"
+  emar rcs "$zlib_prefix/lib/libz.a" "$zlib_prefix"/obj/*.o
+  cp "$zlib_src/zlib.h" "$zlib_prefix/include/"
+  rm -rf "$zlib_prefix/obj"
+  echo "$zlib_recipe" >"$zlib_prefix/.built"
+fi
+
+png_prefix=$(prefix_for "$(basename "$png_src")")
+png_recipe="png $flags $(basename "$zlib_src")"
+if ! is_built "$png_prefix" "$png_recipe"; then
+  log "building libpng from $png_src"
+  rm -rf "$png_prefix" && mkdir -p "$png_prefix/lib" "$png_prefix/include" "$png_prefix/obj"
+  cp "$png_src/scripts/pnglibconf.h.prebuilt" "$png_prefix/include/pnglibconf.h"
+  cp "$png_src/png.h" "$png_src/pngconf.h" "$png_prefix/include/"
+  for c in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans \
+    pngwio pngwrite pngwtran pngwutil; do
+    echo "$png_src/$c.c"
+  done | xargs -P "$jobs" -I{} sh -c 'emcc '"$flags"' -I"$2/include" -I"$3/include" -c "$1" -o "$2/obj/$(basename "$1" .c).o"' _ {} "$png_prefix" "$zlib_prefix"
+  emar rcs "$png_prefix/lib/libpng16.a" "$png_prefix"/obj/*.o
+  rm -rf "$png_prefix/obj"
+  echo "$png_recipe" >"$png_prefix/.built"
+fi
+
+# SDL with only what the game uses: video (the canvas), audio (Web Audio),
+# events, timers, threads and the shell. Two changes to its Web Audio
+# driver, both made below and checked:
+#  - it reads the context's rate with a call that works only on the
+#    browser's main thread; the game opens the device from a speaking
+#    thread, so that one call is made on the main thread, as SDL's other
+#    Web Audio calls already are;
+#  - its buffer is filled on the page's main thread, between the game's own
+#    work there (a frame painted at a tick can take a hundred milliseconds
+#    on a busy machine). With the game's 11.6 ms buffer the sound ran dry
+#    inside words; the page now sets the smallest buffer SDL may use
+#    (Module.audioBufferFrames), which costs that much delay before a clip
+#    and keeps gaps out of them.
+sdl_prefix=$(prefix_for "$(basename "$sdl_src")")
+sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
+  -DSDL_ATOMIC=ON -DSDL_THREADS=ON -DSDL_PTHREADS=ON -DSDL_AUDIO=ON -DSDL_VIDEO=ON -DSDL_EVENTS=ON
+  -DSDL_TIMERS=ON -DSDL_FILE=ON -DSDL_MISC=ON -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF
+  -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_FILESYSTEM=OFF
+  -DSDL_LOADSO=OFF -DSDL_CPUINFO=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_DISKAUDIO=OFF
+  -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF)
+sdl_recipe="sdl $flags ${sdl_options[*]} main-thread-rate page-buffer"
+if ! is_built "$sdl_prefix" "$sdl_recipe"; then
+  log "building SDL2 from $sdl_src (a few minutes on two cores)"
+  work="$cache/emscripten/work/$(basename "$sdl_src")"
+  rm -rf "$work" "$sdl_prefix"
+  mkdir -p "$work"
+  cp -r "$sdl_src" "$work/src"
+  audio="$work/src/src/audio/emscripten/SDL_emscriptenaudio.c"
+  sed -i 's/this->spec.freq = EM_ASM_INT_V(/this->spec.freq = MAIN_THREAD_EM_ASM_INT(/' "$audio"
+  sed -i 's/^    SDL_CalculateAudioSpec(&this->spec);$/    { const int least = MAIN_THREAD_EM_ASM_INT({ return Module["audioBufferFrames"] | 0; });\n      if (least > this->spec.samples \&\& least <= 16384) this->spec.samples = least; }\n&/' "$audio"
+  grep -q 'spec.freq = MAIN_THREAD_EM_ASM_INT(' "$audio" && grep -q 'audioBufferFrames' "$audio" || {
+    log "SDL's Web Audio driver is not as expected; cannot build"
+    exit 1
+  }
+  # Its configure step links a small program for each of some hundred
+  # checks; they are linked without optimisation, which is most of their cost.
+  emcmake cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS=-pthread -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCMAKE_INSTALL_PREFIX="$sdl_prefix" "${sdl_options[@]}" >"$work/configure.log"
+  cmake --build "$work/build" -j"$jobs" >"$work/build.log"
+  cmake --install "$work/build" >/dev/null
+  rm -rf "$work"
+  echo "$sdl_recipe" >"$sdl_prefix/.built"
+fi
+
+printf '%s;%s;%s\n' "$zlib_prefix" "$png_prefix" "$sdl_prefix"

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The game as a web page.
+#
+#   bash tools/web.sh               builds the site into build-web/site/
+#   bash tools/web.sh --serve PORT  builds it and serves it on 127.0.0.1:PORT
+#   bash tools/web.sh --test        builds it and runs the browser tests
+#
+# Installs the Debian packages it needs (emscripten, and for the tests
+# chromium, and npm where Node.js lacks it), builds zlib, libpng and SDL2 for WebAssembly from
+# Debian's source packages (cached outside the clone, see web-libs.sh), then
+# the game from the same sources as the desktop build, and puts the page,
+# its service worker, manifest, icons and headers file beside it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+mode=build
+port=
+case "${1:-}" in
+  "") ;;
+  --serve) mode=serve; port=${2:?--serve needs a port} ;;
+  --test) mode=test ;;
+  *) echo "usage: bash tools/web.sh [--serve PORT | --test]" >&2; exit 2 ;;
+esac
+
+packages=(emscripten cmake make python3 librsvg2-bin fonts-dejavu-core)
+[ "$mode" = test ] && packages+=(chromium)
+bash tools/deps.sh "${packages[@]}"
+export NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1
+jobs=$(($(nproc) < 2 ? $(nproc) : 2))
+
+libs=$(bash tools/web-libs.sh)
+build=$root/build-web
+site=$build/site
+
+echo "== web: the game"
+emcmake cmake -S . -B "$build/game" -DCMAKE_BUILD_TYPE=Release -DZENTROVIK_TESTS=OFF \
+  -DZENTROVIK_WERROR=ON "-DZENTROVIK_WEB_LIBS=$libs" >/dev/null
+cmake --build "$build/game" -j"$jobs"
+
+echo "== web: the site"
+rm -rf "$site"
+mkdir -p "$site/icons"
+cp "$build/game/zentrovik.js" "$build/game/zentrovik.wasm" "$build/game/zentrovik.worker.js" "$site/"
+pages=platform/web/site
+cp "$pages/loader.js" "$pages/zentrovik.css" "$pages/manifest.webmanifest" "$pages/_headers" "$site/"
+cp assets/png/splash.png "$site/splash.png"
+cp assets/png/mainicon.png "$site/icons/icon-32.png"
+for size in 192 512; do
+  rsvg-convert -w "$size" -h "$size" assets/art/mainicon.svg -o "$site/icons/icon-$size.png"
+done
+wasm_bytes=$(stat -c %s "$site/zentrovik.wasm")
+sed "s/@WASM_BYTES@/$wasm_bytes/" "$pages/index.html" >"$site/index.html"
+# The service worker keeps every file; its cache is named after their
+# contents, so a new build replaces the old cache on the next visit.
+python3 - "$site" "$pages/sw.js" <<'PY'
+import hashlib, json, os, sys
+site, template = sys.argv[1], sys.argv[2]
+files = sorted(os.path.relpath(os.path.join(d, f), site)
+               for d, _, names in os.walk(site) for f in names
+               if f != "_headers" and not f.endswith(".gz"))
+digest = hashlib.sha256()
+for name in files:
+    with open(os.path.join(site, name), "rb") as f:
+        digest.update(name.encode() + b"\0" + f.read())
+entries = ["./"] + [name for name in files if name != "index.html"]
+with open(template, encoding="utf-8") as f:
+    text = f.read()
+text = text.replace("@VERSION@", digest.hexdigest()[:16]).replace("@FILES@", json.dumps(entries))
+with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as f:
+    f.write(text)
+PY
+# Compressed once here, as hosts serve them (gzip_static and the like),
+# rather than on every request.
+for file in "$site"/*.html "$site"/*.js "$site"/*.wasm "$site"/*.css "$site"/*.webmanifest; do
+  gzip -9 -n -k -f "$file"
+done
+echo "The site is in $site ($(du -sh --exclude='*.gz' "$site" | cut -f1), $(cat "$site"/*.gz | wc -c) bytes compressed)"
+
+case "$mode" in
+  serve) exec python3 tools/web-serve.py "$site" "$port" ;;
+  test) exec bash tests/web/run.sh "$site" ;;
+esac
