@@ -54,6 +54,3 @@ function(zentrovik_web_executable target)
     "[\"$autoResumeAudioContext\", \"$dynCall\", \"$Browser\"]\n")
 endfunction()
 
-# The clip preparer's niceness is a Linux setting, unused here.
-set_source_files_properties(platform/SoundChannel.cpp PROPERTIES COMPILE_OPTIONS
-  -Wno-unused-const-variable)

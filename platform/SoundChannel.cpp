@@ -46,8 +46,9 @@ constexpr std::chrono::seconds kStalledDevice{2};
 // next clip.
 constexpr std::chrono::seconds kIdleBeforeClosing{5};
 
-// The clips are prepared at this niceness, below the start-up's own thread.
-constexpr int kPreparerNiceness = 10;
+// The clips are prepared at this niceness, below the start-up's own thread
+// (Linux only).
+[[maybe_unused]] constexpr int kPreparerNiceness = 10;
 
 // Limits what a malformed header can make us allocate.
 constexpr Uint32 kMaxClipBytes = 64u * 1024u * 1024u;
