@@ -10,8 +10,11 @@ cd "$(dirname "$0")/.."
 source tools/packages.sh
 bash tools/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 jobs=$(nproc)
+started=$SECONDS
+# stage NAME: heads a stage with the minutes the run has taken so far.
+stage() { printf '== %s (at %d:%02d)\n' "$1" $(( (SECONDS - started) / 60 )) $(( (SECONDS - started) % 60 )); }
 
-echo "== formatting"
+stage formatting
 mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find app assets menu lesson voice platform tests bench -name '*.cpp' -o -name '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 
@@ -19,7 +22,7 @@ clang-format --dry-run --Werror "${sources[@]}"
 run_suite() {
   local dir=$1 only=$2
   shift 3
-  echo "== ${dir}"
+  stage "$dir"
   cmake -S . -B "$dir" -DZENTROVIK_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600 ${only:+-R "$only"}
@@ -35,11 +38,12 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run_suite build-tsan "SoundChannel|ClickPhrase|SpokenPhrase|PhraseWords|FindVoiceKey|e2e_stress" \
   -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTROVIK_SANITIZE=thread
 
-echo "== fuzzing"
+stage fuzzing
 bash tools/fuzz.sh "${FUZZ_SECONDS:-60}"
 
-echo "== windows"
+stage windows
 bash tools/windows.sh --test
 
-echo "== web"
+stage web
 bash tools/web.sh --test
+stage done
