@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/DisplayDpi.h"
+#include "platform/DisplayErrors.h"
 #include "platform/Exception.h"
 #include "platform/Graphics.h"
 #include "platform/Resources.h"
@@ -444,6 +445,7 @@ void TApplication::Initialize() {
   const char* const noDisplay =
       "No display could be opened: Zentrovik needs a graphical desktop (X11 or Wayland) to run "
       "on.";
+  TolerateLateWakeups();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw Exception(std::string(noDisplay) + " (" + SDL_GetError() + ")");
   }
@@ -456,11 +458,9 @@ void TApplication::Initialize() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw Exception(noDisplay);
   }
-  // The audio system announces each device it finds from whichever thread
-  // brings it up; nothing here wants to know, and such an event from
-  // another thread makes SDL poke the window the loop waits on, which on
-  // X11 can reach the server after that window is gone and end the program
-  // with an X error.
+  // The audio system announces each device it finds, from whichever thread
+  // brings it up; nothing here wants to know, and each such event wakes the
+  // loop for nothing.
   SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
   initialized_ = true;
 }
