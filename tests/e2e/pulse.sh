@@ -13,7 +13,7 @@ e2e_begin pulse
 start_xvfb
 start_pulse
 
-GAME_ENV=(SDL_AUDIODRIVER=pulseaudio ${E2E_GAME_ENV:-})
+GAME_ENV=(SDL_AUDIODRIVER=pulseaudio)
 
 # open_lesson: starts the game and opens lesson 1.
 open_lesson() {
