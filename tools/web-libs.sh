@@ -92,7 +92,7 @@ sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2
 sdl_recipe="sdl $flags ${sdl_options[*]} main-thread-rate page-buffer"
 if ! is_built "$sdl_prefix" "$sdl_recipe"; then
   log "building SDL2 from $sdl_src (a few minutes on two cores)"
-  work="$cache/emscripten/work/$(basename "$sdl_src")"
+  work="$cache/emscripten/scratch/$(basename "$sdl_src")"
   rm -rf "$work" "$sdl_prefix"
   mkdir -p "$work"
   cp -r "$sdl_src" "$work/src"

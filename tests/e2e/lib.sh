@@ -455,6 +455,22 @@ hear() {
   done
 }
 
+# --- the browser ------------------------------------------------------------
+
+# browser_stand_in: an xdg-open in $OUT/bin (the game is given it first on
+# its PATH) that writes the arguments it was called with, one per line,
+# into $XDG_OPEN_RECORD.
+browser_stand_in() {
+  mkdir -p "$OUT/bin"
+  cat >"$OUT/bin/xdg-open" <<'SCRIPT'
+#!/bin/sh
+for argument in "$@"; do printf '%s\n' "$argument"; done >"$XDG_OPEN_RECORD.part"
+mv "$XDG_OPEN_RECORD.part" "$XDG_OPEN_RECORD"
+SCRIPT
+  chmod +x "$OUT/bin/xdg-open"
+  export XDG_OPEN_RECORD=$OUT/xdg-open.args
+}
+
 # --- a real sound server ----------------------------------------------------
 
 # A private PulseAudio server whose one output is a pipe sink at the game's

@@ -9,14 +9,7 @@ e2e_begin menu
 start_xvfb
 
 # The browser: a stand-in that writes down how it was called.
-mkdir -p "$OUT/bin"
-cat >"$OUT/bin/xdg-open" <<'EOF'
-#!/bin/sh
-for argument in "$@"; do printf '%s\n' "$argument"; done >"$XDG_OPEN_RECORD.part"
-mv "$XDG_OPEN_RECORD.part" "$XDG_OPEN_RECORD"
-EOF
-chmod +x "$OUT/bin/xdg-open"
-export XDG_OPEN_RECORD=$OUT/xdg-open.args
+browser_stand_in
 
 PLAIN=$OUT/menu-plain.png
 

@@ -14,14 +14,7 @@ URL=${ZENTROVIK_PUBLISHER_URL:-https://zentrovik.ru/}
 
 # The browser: Wine hands web addresses to the desktop's xdg-open; a
 # stand-in writes down how it was called.
-mkdir -p "$OUT/bin"
-cat >"$OUT/bin/xdg-open" <<'SCRIPT'
-#!/bin/sh
-for argument in "$@"; do printf '%s\n' "$argument"; done >"$XDG_OPEN_RECORD.part"
-mv "$XDG_OPEN_RECORD.part" "$XDG_OPEN_RECORD"
-SCRIPT
-chmod +x "$OUT/bin/xdg-open"
-export XDG_OPEN_RECORD=$OUT/xdg-open.args
+browser_stand_in
 
 # --- menu, lesson 1, back, exit ----------------------------------------------
 started=$(now_ms)
