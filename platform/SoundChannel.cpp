@@ -19,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+#include "platform/AudioOutput.h"
+
 namespace platform {
 namespace {
 
@@ -31,7 +33,7 @@ constexpr int kRate = 22050;
 // 11.6 ms of 256 frames broke words up. A power of two, as browsers' audio
 // wants. The next clip of a phrase still follows at once (see FillBuffer),
 // so the larger buffer only delays the first clip of a phrase.
-constexpr Uint16 kBufferFrames = 1024;
+constexpr int kBufferFrames = 1024;
 
 // A device that could not be opened is tried again by a play this long
 // after the failure: at the next phrase, not over and over within one.
@@ -84,9 +86,9 @@ struct Output {
 };
 
 struct Channel {
-  // Guards everything below. FillBuffer only tries it, on SDL's audio
-  // thread, which holds SDL's device lock: no SDL audio call is made with
-  // it held.
+  // Guards everything below. FillBuffer only tries it, on the output's
+  // thread, which holds the output's lock: no audio output call is made
+  // with it held.
   std::mutex mutex;
   std::condition_variable finished;  // players wait here for their clip
   std::condition_variable changed;   // readiness, device and silence changes
@@ -94,10 +96,10 @@ struct Channel {
   bool ready = false;                // the clips given at start are prepared
   bool audio = false;                // SDL's audio subsystem is up
   bool closed = false;               // for good
-  SDL_AudioDeviceID device = 0;
+  AudioOutputId device = 0;
   std::unique_ptr<Output> output;  // the open device's
   // Devices removed under us, still to be closed.
-  std::vector<std::pair<SDL_AudioDeviceID, std::unique_ptr<Output>>> lost;
+  std::vector<std::pair<AudioOutputId, std::unique_ptr<Output>>> lost;
   std::optional<Clock::time_point> openFailed;
   std::map<const std::uint8_t*, Samples> prepared;
   // The newest play request, until the device's callback takes it.
@@ -155,7 +157,7 @@ void TakeMail(Channel& channel, Output& output) {
   channel.mail = {};
 }
 
-void FillBuffer(void* userdata, Uint8* stream, int length) {
+void FillBuffer(void* userdata, std::uint8_t* stream, int length) {
   auto& output = *static_cast<Output*>(userdata);
   Channel& channel = *output.channel;
   auto* out = reinterpret_cast<Sint16*>(stream);
@@ -275,14 +277,14 @@ TResourceBytes ImageFromHeader(const std::uint8_t* image) {
 
 // With `deviceMutex` held: closes the devices that were removed under us.
 void CloseLostDevices(Channel& channel) {
-  std::vector<std::pair<SDL_AudioDeviceID, std::unique_ptr<Output>>> lost;
+  std::vector<std::pair<AudioOutputId, std::unique_ptr<Output>>> lost;
   {
     std::lock_guard lock(channel.mutex);
     std::swap(lost, channel.lost);
   }
   // A device's callback has ended once the device is closed; its output
   // goes with `lost`.
-  for (auto& removed : lost) SDL_CloseAudioDevice(removed.first);
+  for (auto& removed : lost) CloseAudioOutput(removed.first);
 }
 
 // Closes the device once it has been silent for a while, and devices that
@@ -308,13 +310,13 @@ void WatchForSilence(Channel& channel) {
       channel.changed.wait_for(lock, kIdleBeforeClosing - silentFor);
       continue;
     }
-    const SDL_AudioDeviceID device = channel.device;
+    const AudioOutputId device = channel.device;
     std::unique_ptr<Output> output = std::move(channel.output);
     channel.device = 0;
     lock.unlock();
     {
       std::lock_guard deviceLock(channel.deviceMutex);
-      SDL_CloseAudioDevice(device);
+      CloseAudioOutput(device);
     }
     output.reset();
     lock.lock();
@@ -341,25 +343,16 @@ bool EnsureDevice(Channel& channel, std::unique_lock<std::mutex>& lock) {
       audio = channel.audio;
     }
     if (wanted) {
-      if (!audio) audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-      SDL_AudioDeviceID device = 0;
+      if (!audio) audio = StartAudioSystem();
+      AudioOutputId device = 0;
       auto output = std::make_unique<Output>();
       output->channel = &channel;
       if (audio) {
-        SDL_AudioSpec want;
-        SDL_zero(want);
-        want.freq = kRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = kBufferFrames;
-        want.callback = FillBuffer;
-        want.userdata = output.get();
-        SDL_AudioSpec have;
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        device = OpenAudioOutput(kRate, kBufferFrames, FillBuffer, output.get());
         // The sound server may be gone and another way out may be there
         // by the next try: the audio system then chooses its driver anew.
         if (device == 0) {
-          SDL_QuitSubSystem(SDL_INIT_AUDIO);
+          StopAudioSystem();
           audio = false;
         }
       }
@@ -379,7 +372,7 @@ bool EnsureDevice(Channel& channel, std::unique_lock<std::mutex>& lock) {
         }
         channel.changed.notify_all();
       }
-      if (device != 0) SDL_PauseAudioDevice(device, 0);
+      if (device != 0) StartAudioOutput(device);
     }
   }
   lock.lock();
@@ -407,7 +400,7 @@ void StartSoundChannel(std::vector<TResourceBytes> clips) {
       channel.changed.wait(wait, [&] { return channel.begun || channel.closed; });
       closed = channel.closed;
     }
-    const bool audio = !closed && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    const bool audio = !closed && StartAudioSystem();
     for (const TResourceBytes& clip : clips) {
       if (closed) break;
       Samples samples;
@@ -476,7 +469,7 @@ void PlaySoundMemory(const std::uint8_t* image) {
   // A device that stops asking for sound without a word is given up as
   // lost, so that no phrase waits for it for ever.
   const std::chrono::duration<double> length(static_cast<double>(found->second.size()) / kRate);
-  const SDL_AudioDeviceID device = channel.device;
+  const AudioOutputId device = channel.device;
   if (!channel.finished.wait_for(lock, length + kStalledDevice,
                                  [&] { return !Waiting(channel, mine); })) {
     lock.unlock();
@@ -498,7 +491,7 @@ void SoundDeviceRemoved(std::uint32_t device) {
 
 void CloseSoundChannel() {
   Channel& channel = TheChannel();
-  SDL_AudioDeviceID device = 0;
+  AudioOutputId device = 0;
   std::unique_ptr<Output> output;
   bool audio = false;
   {
@@ -519,10 +512,10 @@ void CloseSoundChannel() {
   {
     std::lock_guard deviceLock(channel.deviceMutex);
     CloseLostDevices(channel);
-    if (device != 0) SDL_CloseAudioDevice(device);
+    if (device != 0) CloseAudioOutput(device);
   }
   output.reset();
-  if (audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (audio) StopAudioSystem();
   std::lock_guard lock(channel.mutex);
   channel.prepared.clear();
 }

@@ -43,7 +43,7 @@ rm -rf "$site"
 mkdir -p "$site/icons"
 cp "$build/game/zentrovik.js" "$build/game/zentrovik.wasm" "$build/game/zentrovik.worker.js" "$site/"
 pages=platform/web/site
-cp "$pages/loader.js" "$pages/zentrovik.css" "$pages/manifest.webmanifest" "$pages/_headers" "$site/"
+cp "$pages/loader.js" "$pages/speaker.js" "$pages/zentrovik.css" "$pages/manifest.webmanifest" "$pages/_headers" "$site/"
 cp assets/png/splash.png "$site/splash.png"
 cp assets/png/mainicon.png "$site/icons/icon-32.png"
 for size in 192 512; do

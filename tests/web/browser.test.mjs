@@ -504,7 +504,8 @@ describe('a whole lesson 1 played by taps', () => {
   test('no clip of the lesson has a gap', async () => {
     const result = await run('python3', [clipsPy, 'whole', sound, wavs]).catch((error) => error);
     fs.writeFileSync(path.join(out, 'lesson-clips-whole.txt'), result.stdout);
-    assert.equal(result.code ?? 0, 0, `a clip was not played whole:\n${result.stdout}`);
+    const faults = result.stdout.split('\n').filter((line) => /GAP|CUT|^clips /.test(line)).join('\n');
+    assert.equal(result.code ?? 0, 0, `a clip was not played whole:\n${faults}`);
     const summary = result.stdout.match(/clips (\d+) whole (\d+) replaced (\d+) gaps (\d+) cuts (\d+)/);
     assert.ok(summary, result.stdout);
     figures.lessonClips = { heard: Number(summary[1]), whole: Number(summary[2]), replacedByTheNext: Number(summary[3]),

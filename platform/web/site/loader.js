@@ -1,8 +1,8 @@
 // Starts the game on the page: makes sure the page may share memory with
 // its threads (through the service worker where the server sends no
 // isolation headers), loads the program with a progress bar, fits the
-// canvas to the screen, and gives the game one audio context, started by
-// the first tap.
+// canvas to the screen, and gives the game its speaker, started by the
+// first tap.
 'use strict';
 
 (() => {
@@ -44,23 +44,38 @@
   fitSplash();
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 
-  // --- sound: one context for the page's life ----------------------------
-  // Browsers let a page sound only after a gesture, so the context is made
-  // and started by the first tap or key. The game's sound channel closes
-  // its device after a silence and opens it again for the next phrase; the
-  // context is then only suspended and resumed, so it never needs a new
-  // gesture. It runs at the rate of the game's clips.
+  // --- sound: the game's speaker ----------------------------------------
+  // The game's sound thread writes its samples into a ring in the program's
+  // shared memory, and speaker.js plays them on the browser's audio thread,
+  // so that nothing the main thread does can break a word. The page has one
+  // audio context for its life, at the rate of the game's clips; the game
+  // opens its output for a phrase and closes it after a silence, and the
+  // context is then only resumed and suspended.
+  //
+  // Browsers let a page sound only after a gesture: the first tap or key
+  // starts the context once (and suspends it again while the game is
+  // silent), after which the game may resume it whenever it speaks.
   let audio = null;
+  let speakerLoaded = null;
+  let speakerFailed = false;
+  let speakerNode = null;
+  let speakerOpen = false;
   function audioContext() {
     if (audio === null) {
       const Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context) return undefined;
+      if (!Context || typeof AudioWorkletNode !== 'function') return undefined;
       try {
         audio = new Context({ sampleRate: 22050 });
       } catch (error) {
         audio = new Context();
       }
-      audio.close = () => audio.suspend();
+      // Where the browser lets it start by itself, it would run (and keep
+      // a core awake) before the game has anything to say.
+      if (!speakerOpen) audio.suspend().catch(() => {});
+      speakerLoaded = audio.audioWorklet.addModule('speaker.js').catch((error) => {
+        console.warn('zentrovik: no speaker:', error);
+        speakerFailed = true;
+      });
     }
     return audio;
   }
@@ -70,21 +85,41 @@
     if (context === undefined) return;
     context.resume().then(() => {
       for (const type of gestures) window.removeEventListener(type, unlockSound, true);
+      if (!speakerOpen) context.suspend().catch(() => {});
     }, () => {});
   }
   for (const type of gestures) window.addEventListener(type, unlockSound, true);
-  const sdl = {};
-  Object.defineProperty(sdl, 'audioContext', {
-    get() {
+  const speaker = {
+    usable: () =>
+      !speakerFailed && typeof AudioWorkletNode === 'function' && !!(window.AudioContext || window.webkitAudioContext),
+    open(memory, taken, written, samples, capacity, rate) {
+      if (speakerFailed) return false;
+      speakerOpen = true;
       const context = audioContext();
-      if (context !== undefined && context.state === 'suspended' && navigator.userActivation &&
-          navigator.userActivation.hasBeenActive) {
-        context.resume().catch(() => {});
+      if (context === undefined) {
+        speakerOpen = false;
+        return false;
       }
-      return context;
+      if (speakerNode === null) {
+        speakerLoaded.then(() => {
+          if (speakerNode !== null || speakerFailed) return;
+          speakerNode = new AudioWorkletNode(context, 'zentrovik-speaker', {
+            numberOfInputs: 0,
+            numberOfOutputs: 1,
+            outputChannelCount: [1],
+            processorOptions: { memory, taken, written, samples, capacity, rate },
+          });
+          speakerNode.connect(context.destination);
+        });
+      }
+      context.resume().catch(() => {});
+      return true;
     },
-    set() {},
-  });
+    close() {
+      speakerOpen = false;
+      if (audio !== null) audio.suspend().catch(() => {});
+    },
+  };
 
   // --- the program, with a real progress bar ------------------------------
   // The bar counts the program's bytes as they arrive, and the browser
@@ -112,11 +147,7 @@
   function startGame() {
     window.Module = {
       canvas,
-      SDL2: sdl,
-      // SDL fills the sound buffer on this page's main thread, between
-      // frames of the game; a buffer of 186 ms at the clips' rate outlasts
-      // the longest frame seen on a busy machine, so speech never breaks.
-      audioBufferFrames: 4096,
+      speaker,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       instantiateWasm(imports, receiveInstance) {
