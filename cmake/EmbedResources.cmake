@@ -4,6 +4,12 @@
 # FILE relative to the list; blank lines and lines starting with # are
 # skipped. The bytes go in through the assembler's .incbin, so the build
 # does not pass megabytes of sound through the C++ compiler.
+#
+# In the browser the clips (type WAVE) arrive after the program: they are
+# written one after another to late.bin beside the table, the program keeps
+# zeroed room for them, and the page hands them over once they are
+# downloaded (see platform/web/LateResources.cpp). The menu then does not
+# wait for two megabytes of speech.
 function(zentrovik_embed_resources target list_file)
   get_filename_component(list_dir "${list_file}" DIRECTORY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list_file}")
@@ -19,6 +25,8 @@ function(zentrovik_embed_resources target list_file)
   set(table "")
   set(decls "")
   set(depends "")
+  set(late_indices "")
+  set(late_files "")
   set(index 0)
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
@@ -45,7 +53,16 @@ function(zentrovik_embed_resources target list_file)
     endif()
     list(APPEND depends "${path}")
     set(sym "zentrovik_resource_${index}")
-    if(EMSCRIPTEN)
+    if(EMSCRIPTEN AND type STREQUAL "WAVE")
+      # Room the page fills in later; zeroed memory is not part of the program's file.
+      file(SIZE "${path}" bytes)
+      string(APPEND asm "\t.section .bss.${sym},\"\",@\n\t.p2align 4\n"
+                        "\t.globl ${sym}_begin\n${sym}_begin:\n\t.skip ${bytes}\n"
+                        "\t.size ${sym}_begin, ${bytes}\n\t.globl ${sym}_end\n${sym}_end:\n"
+                        "\t.size ${sym}_end, 0\n")
+      string(APPEND late_indices "${index}, ")
+      list(APPEND late_files "${path}")
+    elseif(EMSCRIPTEN)
       # WebAssembly objects keep each datum in a section of its own, with a size.
       file(SIZE "${path}" bytes)
       string(APPEND asm "\t.section .rodata.${sym},\"\",@\n\t.p2align 4\n"
@@ -66,6 +83,15 @@ function(zentrovik_embed_resources target list_file)
   endif()
 
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  set(late_table "")
+  if(EMSCRIPTEN)
+    list(LENGTH late_files late_count)
+    set(late_table "
+// Rows whose bytes come later, in this order, in late.bin.
+extern const int kLateResourceRows[] = {${late_indices}-1};
+extern const int kLateResourceCount = ${late_count};
+")
+  endif()
   file(CONFIGURE OUTPUT "${out_dir}/resources.S" CONTENT "${asm}" @ONLY)
   file(CONFIGURE OUTPUT "${out_dir}/resources.cpp" CONTENT
 "// Generated from ${list_file}; do not edit.
@@ -77,9 +103,15 @@ const platform::TResourceEntry kResourceEntries[] = {
 ${table}    {nullptr, nullptr, nullptr, nullptr, 0, 0},
 };
 const int kResourceEntryCount = ${index};
-" @ONLY)
+${late_table}" @ONLY)
   set_source_files_properties("${out_dir}/resources.S" PROPERTIES OBJECT_DEPENDS "${depends}")
   # An object library: its table is linked whole, whatever the link order.
   add_library(${target} OBJECT "${out_dir}/resources.S" "${out_dir}/resources.cpp")
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+  if(EMSCRIPTEN)
+    add_custom_command(OUTPUT "${out_dir}/late.bin"
+      COMMAND cat ${late_files} > "${out_dir}/late.bin"
+      DEPENDS ${late_files} "${list_file}")
+    add_custom_target(${target}_late ALL DEPENDS "${out_dir}/late.bin")
+  endif()
 endfunction()

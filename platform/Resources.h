@@ -1,6 +1,7 @@
 // Named resources embedded in the executable at build time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -25,6 +26,14 @@ TResourceBytes FindResource(std::string_view name, std::string_view type);
 
 // The entry itself, for the few callers that need more than the bytes.
 const TResourceEntry* FindResourceEntry(std::string_view name, std::string_view type);
+
+// In the browser the clips' bytes come after the program, in a file of
+// their own, so that the menu does not wait for them; until then their
+// resources are zeroed room of the right size. Everywhere else every
+// resource is there from the start.
+enum class TLateResources { Arrived, Pending, Lost };
+// Waits up to `limit` for them to arrive.
+TLateResources WaitForLateResources(std::chrono::milliseconds limit);
 
 }  // namespace platform
 

@@ -48,6 +48,10 @@ constexpr std::chrono::seconds kStalledDevice{2};
 // next clip.
 constexpr std::chrono::seconds kIdleBeforeClosing{5};
 
+// While the clips' bytes are on their way, the channel's closing is
+// looked for this often.
+constexpr std::chrono::milliseconds kLookForClose{200};
+
 // The clips are prepared at this niceness, below the start-up's own thread
 // (Linux only).
 [[maybe_unused]] constexpr int kPreparerNiceness = 10;
@@ -401,6 +405,12 @@ void StartSoundChannel(std::vector<TResourceBytes> clips) {
       closed = channel.closed;
     }
     const bool audio = !closed && StartAudioSystem();
+    // The clips' bytes may still be on their way; until they are here, the
+    // plays wait as for the conversion. Lost, they are skipped like bad ones.
+    while (!closed && WaitForLateResources(kLookForClose) == TLateResources::Pending) {
+      std::lock_guard check(channel.mutex);
+      closed = channel.closed;
+    }
     for (const TResourceBytes& clip : clips) {
       if (closed) break;
       Samples samples;

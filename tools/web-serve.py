@@ -15,7 +15,7 @@ import os
 import sys
 import urllib.parse
 
-COMPRESSIBLE = {".html", ".js", ".wasm", ".css", ".svg", ".webmanifest", ".json"}
+COMPRESSIBLE = {".html", ".js", ".wasm", ".bin", ".css", ".svg", ".webmanifest", ".json"}
 TYPES = {".wasm": "application/wasm", ".webmanifest": "application/manifest+json",
          ".js": "text/javascript", ".svg": "image/svg+xml"}
 

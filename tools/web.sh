@@ -42,6 +42,7 @@ echo "== web: the site"
 rm -rf "$site"
 mkdir -p "$site/icons"
 cp "$build/game/zentrovik.js" "$build/game/zentrovik.wasm" "$build/game/zentrovik.worker.js" "$site/"
+cp "$build/game/zentrovik_resources/late.bin" "$site/voice.bin"
 pages=platform/web/site
 cp "$pages/loader.js" "$pages/speaker.js" "$pages/zentrovik.css" "$pages/manifest.webmanifest" "$pages/_headers" "$site/"
 cp assets/png/splash.png "$site/splash.png"
@@ -72,7 +73,7 @@ with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as f:
 PY
 # Compressed once here, as hosts serve them (gzip_static and the like),
 # rather than on every request.
-for file in "$site"/*.html "$site"/*.js "$site"/*.wasm "$site"/*.css "$site"/*.webmanifest; do
+for file in "$site"/*.html "$site"/*.js "$site"/*.wasm "$site"/*.bin "$site"/*.css "$site"/*.webmanifest; do
   gzip -9 -n -k -f "$file"
 done
 echo "The site is in $site ($(du -sh --exclude='*.gz' "$site" | cut -f1), $(cat "$site"/*.gz | wc -c) bytes compressed)"

@@ -515,6 +515,45 @@ describe('a whole lesson 1 played by taps', () => {
   });
 });
 
+// --- the speech file never comes ---------------------------------------------
+describe('without its speech file', () => {
+  let browser;
+  after(() => close(browser));
+
+  test('the game goes on in silence and answers every tap', async () => {
+    browser = await launch();
+    const { page } = await newPage(browser);
+    const sound = path.join(out, 'no-voice-sound.raw');
+    await recordSound(page, sound);
+    let asked = 0;
+    await page.setBypassServiceWorker(true);  // its own copy of the file would come in
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname.endsWith('/voice.bin')) {
+        asked++;
+        request.abort();
+      } else {
+        request.continue();
+      }
+    });
+    await page.goto(headersUrl);
+    await waitForMark(page, shown(MENU));
+    await tapScene(page, MENU, 150, menuRow(1));
+    await waitForMark(page, shown(LESSON), 1, 10000);
+    await sleep(9000);  // past the page's last try for the file
+    assert.equal(asked, 3, 'the page tries three times');
+    // A jar, then the exit button: the lesson's phrases do not wait for clips
+    // that will never come.
+    await tapScene(page, LESSON, 241 + 53, 90 + 80);
+    await sleep(1000);
+    await tapScene(page, LESSON, 780, 30);
+    await waitForMark(page, shown(MENU), 2, 10000);
+    assert.equal(await page.$eval('#failed', (e) => e.hidden), true);
+    const { stdout } = await run('python3', [clipsPy, 'list', sound, wavs]);
+    assert.equal(stdout.trim(), '', `nothing is heard, yet this was:\n${stdout}`);
+  });
+});
+
 // --- offline, and without isolation headers ---------------------------------
 describe('served with no headers at all, then with no network', () => {
   let browser;

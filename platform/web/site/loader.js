@@ -137,11 +137,48 @@
       },
       flush() {
         performance.mark('zentrovik-downloaded');
+        downloadVoice();
       },
     }));
     const program = new Response(counted, { headers: { 'Content-Type': 'application/wasm' } });
     if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(program, imports);
     return WebAssembly.instantiate(await program.arrayBuffer(), imports);
+  }
+
+  // --- the clips, after the program ----------------------------------------
+  // The game's speech is a file of its own, fetched once the program is in
+  // so that the menu does not wait for it, and handed to the program when
+  // both are there. Without it the game goes on in silence.
+  let programStarted;
+  const started = new Promise((resolve) => {
+    programStarted = resolve;
+  });
+  let voiceFetched = null;
+  async function fetchVoice() {
+    for (let attempt = 0; attempt < 3; attempt++) {
+      try {
+        const response = await fetch('voice.bin');
+        if (response.ok) return new Uint8Array(await response.arrayBuffer());
+      } catch (error) {
+        console.warn('zentrovik: voice.bin:', error);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+    }
+    return null;
+  }
+  function downloadVoice() {
+    if (voiceFetched !== null) return;
+    voiceFetched = fetchVoice();
+    Promise.all([voiceFetched, started]).then(([bytes]) => {
+      const arrived = Module['_ZentrovikLateResourcesArrived'];
+      const at = bytes === null ? 0 : Module['_malloc'](bytes.length);
+      if (at === 0) {
+        arrived(0, 0);
+        return;
+      }
+      new Uint8Array(Module['wasmMemory'].buffer, at, bytes.length).set(bytes);
+      arrived(at, bytes.length);
+    });
   }
 
   function startGame() {
@@ -156,7 +193,11 @@
           .catch((error) => fail(String(error)));
         return {};
       },
-      onRuntimeInitialized: () => performance.mark('zentrovik-started'),
+      onRuntimeInitialized: () => {
+        performance.mark('zentrovik-started');
+        downloadVoice();  // where the program was not streamed through instantiateProgram
+        programStarted();
+      },
       onAbort: (what) => fail(String(what)),
       // The game's windows: the canvas takes the size of the one shown.
       onCanvasShown(width, height) {
