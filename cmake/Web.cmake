@@ -27,9 +27,10 @@ target_link_libraries(zentrovik_web_libraries INTERFACE
 #    asked for while the main thread has not yet returned to the browser
 #    waits for a worker that the browser cannot start until then. Two
 #    threads start that early: the picture decoder (start-up waits for it)
-#    and the clip preparer. Later threads (the device's idle watch, one per
-#    phrase) get a worker as they come, made while the page waits for the
-#    lesson's first tick; a worker whose thread has ended serves the next.
+#    and the clip preparer. Later threads (the speaker's, the device's idle
+#    watch, one per phrase) get a worker as they come, made while the page
+#    waits for the lesson's first tick; a worker whose thread has ended
+#    serves the next.
 #    Each worker in the pool delays the start, so the pool is no bigger.
 #  - No eval and no code made from strings, so the page's policy can
 #    forbid them; only for the web and its workers.

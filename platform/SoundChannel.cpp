@@ -98,7 +98,7 @@ struct Channel {
   std::condition_variable changed;   // readiness, device and silence changes
   bool begun = false;                // the clips given at start may be prepared
   bool ready = false;                // the clips given at start are prepared
-  bool audio = false;                // SDL's audio subsystem is up
+  bool audio = false;                // the audio system is up
   bool closed = false;               // for good
   AudioOutputId device = 0;
   std::unique_ptr<Output> output;  // the open device's

@@ -26,9 +26,10 @@ namespace {
 // The ring holds this many frames; the thread keeps it filled some buffers
 // ahead of the worklet, which takes 128 frames at a time.
 constexpr std::uint32_t kRingFrames = 8192;
-// Kept queued ahead of the worklet: 93 ms at 22050 Hz, which a worker
-// thread of the page outlasts on a busy tablet, while a tap is still heard
-// at once.
+// At most this much is queued ahead of the worklet (93 ms at 22050 Hz). It
+// is topped up a buffer at a time, so the filling thread, a worker of the
+// page, may be a buffer late on a busy tablet without a break in a word,
+// while a tap is still heard at once.
 constexpr std::uint32_t kQueuedFrames = 2048;
 // The thread looks at the ring again after this long even when the worklet
 // has not told it of its progress (a suspended page tells nothing).
@@ -50,10 +51,10 @@ struct Speaker {
   AudioFill fill = nullptr;
   void* userdata = nullptr;
   int frames = 0;
-  AudioOutputId open = 0;
-  bool playing = false;
-  bool stopping = false;
-  AudioOutputId opened = 0;
+  AudioOutputId open = 0;    // the output being filled; 0 when closed
+  bool playing = false;      // started
+  bool stopping = false;     // the thread is to end
+  AudioOutputId opened = 0;  // outputs opened so far, for their ids
   std::thread feeder;
   Ring ring;
 };
