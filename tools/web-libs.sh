@@ -69,19 +69,11 @@ if ! is_built "$png_prefix" "$png_recipe"; then
   echo "$png_recipe" >"$png_prefix/.built"
 fi
 
-# SDL with only what the game uses: video (the canvas), audio (Web Audio),
-# events, timers, threads and the shell. Two changes to its Web Audio
-# driver, both made below and checked:
-#  - it reads the context's rate with a call that works only on the
-#    browser's main thread; the game opens the device from a speaking
-#    thread, so that one call is made on the main thread, as SDL's other
-#    Web Audio calls already are;
-#  - its buffer is filled on the page's main thread, between the game's own
-#    work there (a frame painted at a tick can take a hundred milliseconds
-#    on a busy machine). With the game's 11.6 ms buffer the sound ran dry
-#    inside words; the page now sets the smallest buffer SDL may use
-#    (Module.audioBufferFrames), which costs that much delay before a clip
-#    and keeps gaps out of them.
+# SDL with only what the game uses: video (the canvas), events, timers,
+# threads and the shell, and of its audio the reading and converting of
+# WAVE clips. The page plays the sound itself (platform/web/AudioOutput.cpp),
+# so SDL's own Web Audio output, filled on the page's main thread, is never
+# opened.
 sdl_prefix=$(prefix_for "$(basename "$sdl_src")")
 sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
   -DSDL_ATOMIC=ON -DSDL_THREADS=ON -DSDL_PTHREADS=ON -DSDL_AUDIO=ON -DSDL_VIDEO=ON -DSDL_EVENTS=ON
@@ -89,23 +81,15 @@ sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2
   -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_FILESYSTEM=OFF
   -DSDL_LOADSO=OFF -DSDL_CPUINFO=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_DISKAUDIO=OFF
   -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF)
-sdl_recipe="sdl $flags ${sdl_options[*]} main-thread-rate page-buffer"
+sdl_recipe="sdl $flags ${sdl_options[*]}"
 if ! is_built "$sdl_prefix" "$sdl_recipe"; then
   log "building SDL2 from $sdl_src (a few minutes on two cores)"
   work="$cache/emscripten/scratch/$(basename "$sdl_src")"
   rm -rf "$work" "$sdl_prefix"
   mkdir -p "$work"
-  cp -r "$sdl_src" "$work/src"
-  audio="$work/src/src/audio/emscripten/SDL_emscriptenaudio.c"
-  sed -i 's/this->spec.freq = EM_ASM_INT_V(/this->spec.freq = MAIN_THREAD_EM_ASM_INT(/' "$audio"
-  sed -i 's/^    SDL_CalculateAudioSpec(&this->spec);$/    { const int least = MAIN_THREAD_EM_ASM_INT({ return Module["audioBufferFrames"] | 0; });\n      if (least > this->spec.samples \&\& least <= 16384) this->spec.samples = least; }\n&/' "$audio"
-  grep -q 'spec.freq = MAIN_THREAD_EM_ASM_INT(' "$audio" && grep -q 'audioBufferFrames' "$audio" || {
-    log "SDL's Web Audio driver is not as expected; cannot build"
-    exit 1
-  }
   # Its configure step links a small program for each of some hundred
   # checks; they are linked without optimisation, which is most of their cost.
-  emcmake cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S "$sdl_src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS=-pthread -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DCMAKE_INSTALL_PREFIX="$sdl_prefix" "${sdl_options[@]}" >"$work/configure.log"
   cmake --build "$work/build" -j"$jobs" >"$work/build.log"
