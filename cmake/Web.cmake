@@ -25,17 +25,16 @@ target_link_libraries(zentrovik_web_libraries INTERFACE
 # The page's program: zentrovik.js, zentrovik.wasm and zentrovik.worker.js.
 #  - A pool of workers is made before the program starts, because a thread
 #    asked for while the main thread has not yet returned to the browser
-#    waits for a worker that the browser cannot start until then. Two
-#    threads start that early: the picture decoder (start-up waits for it)
-#    and the clip preparer. Later threads (the speaker's, the device's idle
-#    watch, one per phrase) get a worker as they come, made while the page
-#    waits for the lesson's first tick; a worker whose thread has ended
-#    serves the next.
+#    waits for a worker that the browser cannot start until then. One
+#    thread starts that early: the picture decoder, which start-up waits
+#    for. Later threads (the clip preparer, once the menu is up; the
+#    speaker's; the device's idle watch; one per phrase) get a worker as
+#    they come; a worker whose thread has ended serves the next.
 #    Each worker in the pool delays the start, so the pool is no bigger.
 #  - No eval and no code made from strings, so the page's policy can
 #    forbid them; only for the web and its workers.
 #  - The memory starts at what the game needs and may grow.
-set(ZENTROVIK_WEB_THREAD_POOL 2)
+set(ZENTROVIK_WEB_THREAD_POOL 1)
 function(zentrovik_web_executable target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
   target_link_options(${target} PRIVATE

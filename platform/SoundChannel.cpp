@@ -94,12 +94,14 @@ struct Channel {
   // thread, which holds the output's lock: no audio output call is made
   // with it held.
   std::mutex mutex;
-  std::condition_variable finished;  // players wait here for their clip
-  std::condition_variable changed;   // readiness, device and silence changes
-  bool begun = false;                // the clips given at start may be prepared
-  bool ready = false;                // the clips given at start are prepared
-  bool audio = false;                // the audio system is up
-  bool closed = false;               // for good
+  std::condition_variable finished;   // players wait here for their clip
+  std::condition_variable changed;    // readiness, device and silence changes
+  bool given = false;                 // StartSoundChannel was called
+  std::vector<TResourceBytes> clips;  // given at start, until the preparer takes them
+  bool begun = false;                 // their preparation has begun
+  bool ready = false;                 // the clips given at start are prepared
+  bool audio = false;                 // the audio system is up
+  bool closed = false;                // for good
   AudioOutputId device = 0;
   std::unique_ptr<Output> output;  // the open device's
   // Devices removed under us, still to be closed.
@@ -383,50 +385,68 @@ bool EnsureDevice(Channel& channel, std::unique_lock<std::mutex>& lock) {
   return channel.device != 0;
 }
 
+// Brings the audio system up and converts the clips given at start, on a
+// thread of its own beside the rest of start-up; the first phrase comes a
+// second after the lesson opens.
+void PrepareClips(Channel& channel) {
+  // Behind the start-up's own work on a machine with few cores. (Not
+  // SDL_SetThreadPriority: on a thread SDL did not make, the error text it
+  // keeps when that fails is never freed.)
+#if defined(__linux__)
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPreparerNiceness);
+#endif
+  std::vector<TResourceBytes> clips;
+  bool closed = false;
+  {
+    std::lock_guard lock(channel.mutex);
+    std::swap(clips, channel.clips);
+    closed = channel.closed;
+  }
+  const bool audio = !closed && StartAudioSystem();
+  // The clips' bytes may still be on their way; until they are here, the
+  // plays wait as for the conversion. Lost, they are skipped like bad ones.
+  while (!closed && WaitForLateResources(kLookForClose) == TLateResources::Pending) {
+    std::lock_guard check(channel.mutex);
+    closed = channel.closed;
+  }
+  for (const TResourceBytes& clip : clips) {
+    if (closed) break;
+    Samples samples;
+    if (!Convert(clip, samples)) continue;
+    std::lock_guard update(channel.mutex);
+    if (channel.closed) break;
+    channel.prepared.emplace(clip.data(), std::move(samples));
+  }
+  {
+    std::lock_guard update(channel.mutex);
+    channel.audio = audio;
+    channel.ready = true;
+    channel.changed.notify_all();
+  }
+  SDL_TLSCleanup();  // SDL frees its per-thread error text only on its own threads
+}
+
+// With `mutex` held: starts preparing the clips given at start, unless
+// that has begun. Without clips given there is nothing to wait for.
+void BeginPreparing(Channel& channel) {
+  if (channel.begun || channel.closed) return;
+  channel.begun = true;
+  if (channel.given) {
+    channel.preparer = std::thread(PrepareClips, std::ref(channel));
+  } else {
+    channel.ready = true;
+    channel.changed.notify_all();
+  }
+}
+
 }  // namespace
 
 void StartSoundChannel(std::vector<TResourceBytes> clips) {
   Channel& channel = TheChannel();
   std::lock_guard lock(channel.mutex);
-  if (channel.preparer.joinable() || channel.closed) return;
-  // The audio system is brought up and the clips converted beside the rest
-  // of start-up; the first phrase comes a second after the lesson opens.
-  channel.preparer = std::thread([&channel, clips = std::move(clips)] {
-  // Behind the start-up's own work on a machine with few cores. (Not
-  // SDL_SetThreadPriority: on a thread SDL did not make, the error text it
-  // keeps when that fails is never freed.)
-#if defined(__linux__)
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPreparerNiceness);
-#endif
-    bool closed = false;
-    {
-      std::unique_lock wait(channel.mutex);
-      channel.changed.wait(wait, [&] { return channel.begun || channel.closed; });
-      closed = channel.closed;
-    }
-    const bool audio = !closed && StartAudioSystem();
-    // The clips' bytes may still be on their way; until they are here, the
-    // plays wait as for the conversion. Lost, they are skipped like bad ones.
-    while (!closed && WaitForLateResources(kLookForClose) == TLateResources::Pending) {
-      std::lock_guard check(channel.mutex);
-      closed = channel.closed;
-    }
-    for (const TResourceBytes& clip : clips) {
-      if (closed) break;
-      Samples samples;
-      if (!Convert(clip, samples)) continue;
-      std::lock_guard update(channel.mutex);
-      if (channel.closed) break;
-      channel.prepared.emplace(clip.data(), std::move(samples));
-    }
-    {
-      std::lock_guard update(channel.mutex);
-      channel.audio = audio;
-      channel.ready = true;
-      channel.changed.notify_all();
-    }
-    SDL_TLSCleanup();  // SDL frees its per-thread error text only on its own threads
-  });
+  if (channel.given || channel.closed) return;
+  channel.given = true;
+  channel.clips = std::move(clips);
 }
 
 long long ConvertWaveForChannel(TResourceBytes image) {
@@ -448,18 +468,14 @@ bool PrepareSound(TResourceBytes image) {
 void BeginSoundPreparation() {
   Channel& channel = TheChannel();
   std::lock_guard lock(channel.mutex);
-  channel.begun = true;
-  channel.changed.notify_all();
+  BeginPreparing(channel);
 }
 
 void PlaySoundMemory(const std::uint8_t* image) {
   Channel& channel = TheChannel();
   std::unique_lock lock(channel.mutex);
   if (image == nullptr) return;
-  if (!channel.begun) {
-    channel.begun = true;  // a clip is wanted now
-    channel.changed.notify_all();
-  }
+  BeginPreparing(channel);  // a clip is wanted now
   channel.changed.wait(lock, [&] { return channel.ready || channel.closed; });
   auto found = channel.prepared.find(image);
   if (found == channel.prepared.end()) {
