@@ -6,7 +6,8 @@
 #
 # Serves the site twice on 127.0.0.1, once with the headers a host would
 # send and once with none, builds the empty SDL page that start-up is
-# measured against, and runs browser.test.mjs. Results and screenshots go
+# measured against, and runs speaker.test.mjs (the sound worklet alone, in
+# Node) and browser.test.mjs. Results and screenshots go
 # to build-web/test-output/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -62,4 +63,4 @@ export ZENTROVIK_SITE=$site ZENTROVIK_OUT=$out ZENTROVIK_ROOT=$root
 export ZENTROVIK_HEADERS_URL=http://127.0.0.1:$headers_port/
 export ZENTROVIK_BASELINE_URL=http://127.0.0.1:$baseline_port/
 export ZENTROVIK_PLAIN_PORT=$plain_port
-node --test --test-concurrency=1 "$here/browser.test.mjs"
+node --test --test-concurrency=1 "$here/speaker.test.mjs" "$here/browser.test.mjs"
