@@ -9,18 +9,18 @@
 namespace platform {
 namespace {
 
-EM_JS(int, OpenInNewTab, (const char* url), {
-  // With noopener, window.open gives no handle back even when it worked.
-  window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
-  return 1;
-});
+// With noopener, window.open gives no handle back even when it worked, so
+// there is nothing to report but that it was asked.
+EM_JS(void, OpenInNewTab, (const char* url),
+      { window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer'); });
 
 }  // namespace
 
 bool OpenWebPage(std::string_view url) {
   if (!IsWebAddress(url)) return false;
   const std::string address(url);
-  return OpenInNewTab(address.c_str()) != 0;
+  OpenInNewTab(address.c_str());
+  return true;
 }
 
 }  // namespace platform

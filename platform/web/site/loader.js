@@ -55,6 +55,8 @@
   // Browsers let a page sound only after a gesture: the first tap or key
   // starts the context once (and suspends it again while the game is
   // silent), after which the game may resume it whenever it speaks.
+  const soundSupported = () =>
+    typeof AudioWorkletNode === 'function' && !!(window.AudioContext || window.webkitAudioContext);
   let audio = null;
   let speakerLoaded = null;
   let speakerFailed = false;
@@ -62,8 +64,8 @@
   let speakerOpen = false;
   function audioContext() {
     if (audio === null) {
+      if (!soundSupported()) return undefined;
       const Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context || typeof AudioWorkletNode !== 'function') return undefined;
       try {
         audio = new Context({ sampleRate: 22050 });
       } catch (error) {
@@ -90,8 +92,7 @@
   }
   for (const type of gestures) window.addEventListener(type, unlockSound, true);
   const speaker = {
-    usable: () =>
-      !speakerFailed && typeof AudioWorkletNode === 'function' && !!(window.AudioContext || window.webkitAudioContext),
+    usable: () => !speakerFailed && soundSupported(),
     open(memory, taken, written, samples, capacity, rate) {
       if (speakerFailed) return false;
       speakerOpen = true;
@@ -153,7 +154,6 @@
   const started = new Promise((resolve) => {
     programStarted = resolve;
   });
-  let voiceFetched = null;
   async function fetchVoice() {
     for (let attempt = 0; attempt < 3; attempt++) {
       try {
@@ -167,9 +167,7 @@
     return null;
   }
   function downloadVoice() {
-    if (voiceFetched !== null) return;
-    voiceFetched = fetchVoice();
-    Promise.all([voiceFetched, started]).then(([bytes]) => {
+    Promise.all([fetchVoice(), started]).then(([bytes]) => {
       const arrived = Module['_ZentrovikLateResourcesArrived'];
       const at = bytes === null ? 0 : Module['_malloc'](bytes.length);
       if (at === 0) {
@@ -195,7 +193,6 @@
       },
       onRuntimeInitialized: () => {
         performance.mark('zentrovik-started');
-        downloadVoice();  // where the program was not streamed through instantiateProgram
         programStarted();
       },
       onAbort: (what) => fail(String(what)),
