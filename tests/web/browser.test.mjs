@@ -602,7 +602,8 @@ describe('served with no headers at all, then with no network', () => {
       const cache = await caches.open(names.find((n) => n.startsWith('zentrovik-')));
       return (await cache.keys()).map((r) => new URL(r.url).pathname);
     });
-    for (const file of ['/', '/zentrovik.js', '/zentrovik.wasm', '/zentrovik.worker.js', '/loader.js', '/manifest.webmanifest']) {
+    for (const file of ['/', '/zentrovik.js', '/zentrovik.wasm', '/zentrovik.worker.js', '/loader.js', '/speaker.js',
+      '/voice.bin', '/manifest.webmanifest']) {
       assert.ok(cached.includes(file), `${file} is kept for offline use`);
     }
     server.kill();
