@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Tests for wavpack.py and check-voice.py (standard library only).
+"""Tests for wavpack.py, check-voice.py and voice-pauses.py (standard library only).
 
 Run: python3 tools/test_voice_tools.py
 
 The clips are made up here (a tone with a little silence around it), so the
-tests need neither Festival nor the shipped clips.
+tests need neither RHVoice nor the shipped clips.
 """
 
 import contextlib
@@ -28,6 +28,7 @@ def load(name, filename):
 
 wavpack = load("wavpack", "wavpack.py")
 check = load("check_voice", "check-voice.py")
+pauses = load("voice_pauses", "voice-pauses.py")
 
 
 def tone(seconds, channels, rate, amplitude=8000, lead=0.0):
@@ -167,6 +168,48 @@ class PhraseSumTest(unittest.TestCase):
             with contextlib.redirect_stdout(out):
                 self.assertEqual(check.main(["check-voice.py", d]), 1)
             self.assertIn("cannot read", out.getvalue())
+
+
+class PauseTest(unittest.TestCase):
+    RATE = 24000
+
+    def spoken(self, parts):
+        """A WAV of tone bursts ("words") and silences, given as
+        (seconds, amplitude) in order; returns its path."""
+        data = b"".join(tone(secs, 1, self.RATE, amplitude=amp) for secs, amp in parts)
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        path = os.path.join(folder.name, "list.wav")
+        with open(path, "wb") as f:
+            f.write(wavpack.build(1, self.RATE, data))
+        return path
+
+    def test_cuts_in_the_middle_of_the_longest_pauses(self):
+        # Silence, word, comma pause, a word with a short stop closure in it,
+        # a quieter word after a longer pause, silence.
+        path = self.spoken([(0.10, 0), (0.30, 8000), (0.20, 0),
+                            (0.15, 8000), (0.06, 0), (0.15, 8000), (0.30, 0),
+                            (0.25, 3000), (0.20, 0)])
+        cases = [
+            # (pauses asked for, expected cuts in seconds)
+            (2, [0.50, 1.11]),
+            (3, [0.50, 0.78, 1.11]),  # the closure is a pause too, when asked for
+        ]
+        for count, expected in cases:
+            with self.subTest(count=count):
+                got = pauses.cuts(path, count)
+                self.assertEqual(len(got), len(expected), got)
+                for g, e in zip(got, expected):
+                    self.assertAlmostEqual(g, e, delta=0.006)
+
+    def test_too_few_pauses_fail(self):
+        path = self.spoken([(0.10, 0), (0.30, 8000), (0.20, 0), (0.30, 8000), (0.10, 0)])
+        self.assertIsNone(pauses.cuts(path, 2))
+        with contextlib.redirect_stderr(io.StringIO()):
+            self.assertEqual(pauses.main(["voice-pauses.py", path, "2"]), 1)
+
+    def test_silence_has_no_pauses(self):
+        self.assertEqual(pauses.pauses(self.spoken([(0.5, 0)])), [])
 
 
 if __name__ == "__main__":
