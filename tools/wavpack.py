@@ -18,7 +18,7 @@ Usage: wavpack.py IN.wav OUT.wav
 import struct
 import sys
 
-TOOL_NAME = b"Zentrovik make-voice: Festival, SoX"
+TOOL_NAME = b"Zentrovik make-voice: RHVoice, SoX"
 LIST_CHUNK_SIZE = 68  # bytes, header included
 WAVE_FORMAT_PCM = 1
 WAVE_FORMAT_EXTENSIBLE = 0xFFFE
