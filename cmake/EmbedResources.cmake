@@ -55,6 +55,8 @@ function(zentrovik_embed_resources target list_file)
     set(sym "zentrovik_resource_${index}")
     if(EMSCRIPTEN AND type STREQUAL "WAVE")
       # Room the page fills in later; zeroed memory is not part of the program's file.
+      # Its size is taken here, so a changed clip must configure the build anew.
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
       file(SIZE "${path}" bytes)
       string(APPEND asm "\t.section .bss.${sym},\"\",@\n\t.p2align 4\n"
                         "\t.globl ${sym}_begin\n${sym}_begin:\n\t.skip ${bytes}\n"
