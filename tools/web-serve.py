@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Serves the web site on 127.0.0.1 only.
 
-  web-serve.py SITE-DIR PORT [--plain] [--log FILE]
+  web-serve.py SITE-DIR PORT [--plain] [--log FILE] [--test-hooks DIR]
 
 Files go out gzip-compressed where the browser accepts it, as a host would
 send them. The headers of the site's _headers file are sent too, unless
 --plain is given: then the server sends none of its own (no isolation, no
 policy), as the simplest static host does, and the page must manage alone.
 With --log, each answer's path and body size go to FILE (for the tests).
+With --test-hooks, the files of DIR are served under /zentrovik-test/ and
+the page loads zentrovik-test/hooks.js before its own scripts: the browser
+tests' probes, which every engine then runs the same way, whatever its
+driver can or cannot inject.
 """
 import gzip
 import http.server
@@ -51,6 +55,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     log_file = None
     rules = []
     cache = {}
+    hooks = None
+    HOOKS_PATH = "/zentrovik-test/"
 
     def do_GET(self):
         self.respond(send_body=True)
@@ -62,8 +68,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
         if path.endswith("/"):
             path += "index.html"
-        full = os.path.realpath(os.path.join(self.site, path.lstrip("/")))
-        if not full.startswith(self.site + os.sep) or not os.path.isfile(full) \
+        root = self.site
+        if self.hooks and path.startswith(self.HOOKS_PATH):
+            root, path = self.hooks, path[len(self.HOOKS_PATH) - 1:]
+        full = os.path.realpath(os.path.join(root, path.lstrip("/")))
+        if not full.startswith(root + os.sep) or not os.path.isfile(full) \
                 or os.path.basename(full) == "_headers" or full.endswith(".gz"):
             self.send_error(404)
             return
@@ -77,6 +86,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with open(full, "rb") as f:
             body = f.read()
+        injected = self.hooks is not None and full == os.path.join(self.site, "index.html")
+        if injected:
+            hook = b'<script src="zentrovik-test/hooks.js"></script>\n'
+            at = body.index(b"<script")
+            body = body[:at] + hook + body[at:]
         ext = os.path.splitext(full)[1]
         self.send_response(200)
         self.send_header("ETag", etag)
@@ -91,7 +105,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             key = (full, stat.st_mtime_ns)
             if key not in self.cache:
                 packed = full + ".gz"
-                if os.path.isfile(packed) and os.path.getmtime(packed) >= stat.st_mtime:
+                if not injected and os.path.isfile(packed) and os.path.getmtime(packed) >= stat.st_mtime:
                     with open(packed, "rb") as f:
                         self.cache[key] = f.read()
                 else:
@@ -125,6 +139,8 @@ def main():
     Handler.site = os.path.realpath(sys.argv[1])
     if "--log" in sys.argv[3:]:
         Handler.log_file = sys.argv[sys.argv.index("--log") + 1]
+    if "--test-hooks" in sys.argv[3:]:
+        Handler.hooks = os.path.realpath(sys.argv[sys.argv.index("--test-hooks") + 1])
     if "--plain" not in sys.argv[3:]:
         Handler.rules = read_headers_file(os.path.join(Handler.site, "_headers"))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2])), Handler)

@@ -1,31 +1,39 @@
 #!/usr/bin/env bash
-# The browser tests of the web page, in Debian's Chromium driven by
-# puppeteer-core (pinned in package-lock.json; it never downloads a browser).
+# The browser tests of the web page, in each engine a family may have:
+# Debian's Chromium and Firefox ESR, driven by puppeteer-core (pinned in
+# package-lock.json; it never downloads a browser), and WebKitGTK's
+# MiniBrowser, driven by WebKitWebDriver in a private X server.
 #
 #   bash tests/web/run.sh SITE-DIR
 #
-# Serves the site twice on 127.0.0.1, once with the headers a host would
-# send and once with none, builds the empty SDL page that start-up is
-# measured against, and runs speaker.test.mjs (the sound worklet alone, in
-# Node) and browser.test.mjs. Results and screenshots go
-# to build-web/test-output/.
+# ZENTROVIK_ENGINES picks engines (default: "chromium firefox webkit").
+# Serves the site with the tests' probes, once with the headers a host
+# would send, builds the empty SDL page that start-up is measured against,
+# starts a private PulseAudio server for the browsers' sound, and runs
+# speaker.test.mjs (the sound worklet alone, in Node) and browser.test.mjs
+# once per engine. Results and screenshots go to build-web/test-output/,
+# a folder per engine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 site=$(cd "${1:?site folder}" && pwd)
-out=$root/build-web/test-output
+build=$(dirname "$site")
+out=$build/test-output
+engines=${ZENTROVIK_ENGINES:-chromium firefox webkit}
 rm -rf "$out"
 mkdir -p "$out"
 
-# npm comes with Node.js where Node.js is not Debian's own.
-bash "$root/tools/deps.sh" chromium python3
+# npm comes with Node.js where Node.js is not Debian's own. WebKit plays
+# its sound through GStreamer's PulseAudio sink.
+bash "$root/tools/deps.sh" chromium firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base \
+  gstreamer1.0-plugins-good xvfb xauth pulseaudio pulseaudio-utils python3
 command -v npm >/dev/null 2>&1 || bash "$root/tools/deps.sh" npm
 export NODE_PATH=/usr/share/nodejs
 (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 
 # The yardstick for start-up: SDL on WebAssembly drawing one frame, built
 # with the same compiler, library and threads as the game.
-baseline=$root/build-web/baseline
+baseline=$build/baseline
 IFS=';' read -r _zlib _png sdl < <(bash "$root/tools/web-libs.sh")
 mkdir -p "$baseline"
 emcc -O2 -pthread -I"$sdl/include/SDL2" "$here/empty_page.c" "$sdl/lib/libSDL2.a" \
@@ -39,28 +47,58 @@ cleanup() {
 }
 trap cleanup EXIT
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+answers() { python3 -c "import socket; socket.create_connection(('127.0.0.1', $1), 1)" 2>/dev/null; }
 
-serve() {  # serve SITE PORT LOG [--plain]
+serve() {  # serve SITE PORT LOG [OPTIONS]
   python3 "$root/tools/web-serve.py" "$1" "$2" --log "$3" "${@:4}" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $2), 1)" 2>/dev/null && return 0
+    answers "$2" && return 0
     sleep 0.1
   done
   echo "the server on port $2 did not start" >&2
   return 1
 }
 
-headers_port=$(free_port)
-serve "$site" "$headers_port" "$out/served-headers.log"
+# A private sound server with one null sink, clocked as a sound card would
+# be: the browsers that play only to a device (Firefox, WebKit) have one,
+# and what they play is taken from inside the page anyway.
+pulse=$out/pulse
+mkdir -p "$pulse/home"
+chmod 700 "$pulse"
+export PULSE_SERVER=unix:$pulse/native
+HOME=$pulse/home XDG_RUNTIME_DIR=$pulse XDG_CONFIG_HOME=$pulse/home \
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-module-loading \
+  --log-target=stderr --log-level=error \
+  -L "module-native-protocol-unix socket=$pulse/native auth-anonymous=1" \
+  -L "module-null-sink sink_name=speakers" >"$out/pulse.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null || { echo "the PulseAudio server did not start" >&2; exit 1; }
+
+# WebKitGTK's browser needs an X server.
+display=:$((90 + RANDOM % 400))
+Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+
+export ZENTROVIK_SITE=$site ZENTROVIK_ROOT=$root ZENTROVIK_HOOKS=$here/hooks
 baseline_port=$(free_port)
 serve "$baseline" "$baseline_port" "$out/served-baseline.log"
-plain_port=$(free_port)
-# The plain server is stopped by the offline test; it gets its own start.
-export ZENTROVIK_SERVE="python3 $root/tools/web-serve.py $site"
-
-export ZENTROVIK_SITE=$site ZENTROVIK_OUT=$out ZENTROVIK_ROOT=$root
-export ZENTROVIK_HEADERS_URL=http://127.0.0.1:$headers_port/
 export ZENTROVIK_BASELINE_URL=http://127.0.0.1:$baseline_port/
-export ZENTROVIK_PLAIN_PORT=$plain_port
-node --test --test-concurrency=1 "$here/speaker.test.mjs" "$here/browser.test.mjs"
+
+node --test "$here/speaker.test.mjs"
+failed=()
+for engine in $engines; do
+  echo "== web: $engine"
+  mkdir -p "$out/$engine"
+  # Each engine has a server of its own, whose log counts its first visit.
+  headers_port=$(free_port)
+  serve "$site" "$headers_port" "$out/$engine/served-headers.log" --test-hooks "$here/hooks"
+  ZENTROVIK_ENGINE=$engine ZENTROVIK_OUT=$out/$engine ZENTROVIK_HEADERS_URL=http://127.0.0.1:$headers_port/ \
+    node --test --test-concurrency=1 "$here/browser.test.mjs" || failed+=("$engine")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "the browser tests failed in: ${failed[*]}" >&2
+  exit 1
+fi
