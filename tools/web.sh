@@ -44,7 +44,10 @@ mkdir -p "$site/icons"
 cp "$build/game/zentrovik.js" "$build/game/zentrovik.wasm" "$build/game/zentrovik.worker.js" "$site/"
 cp "$build/game/zentrovik_resources/late.bin" "$site/voice.bin"
 pages=platform/web/site
-cp "$pages/loader.js" "$pages/speaker.js" "$pages/zentrovik.css" "$pages/manifest.webmanifest" "$pages/_headers" "$site/"
+# The page's scripts, one per concern (sw.js is filled in below).
+cp "$pages/failure.js" "$pages/screen.js" "$pages/sound.js" "$pages/download.js" "$pages/isolation.js" \
+  "$pages/loader.js" "$pages/speaker.js" "$site/"
+cp "$pages/zentrovik.css" "$pages/manifest.webmanifest" "$pages/_headers" "$site/"
 cp assets/png/splash.png "$site/splash.png"
 cp assets/png/mainicon.png "$site/icons/icon-32.png"
 for size in 192 512; do

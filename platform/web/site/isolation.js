@@ -1,0 +1,71 @@
+// The game's threads share its memory, which a browser allows only on a
+// cross-origin isolated page. Where the host does not send the headers for
+// it, the service worker adds them to every answer, and the page is loaded
+// once more under it. The same worker keeps the game's files, so that after
+// one visit it starts with no network.
+'use strict';
+
+(() => {
+  const marker = '#isolated';
+
+  class NotIsolated extends Error {}
+
+  async function registerWorker() {
+    if (!('serviceWorker' in navigator)) throw new NotIsolated('no service worker in this browser');
+    try {
+      return await navigator.serviceWorker.register('sw.js');
+    } catch (error) {
+      throw new NotIsolated(`no service worker: ${error.message}`);
+    }
+  }
+
+  // Resolves once `registration` has a worker in charge of this page; fails
+  // when the worker could not be installed, which it is not when a file of
+  // the game cannot be had.
+  function controlled(registration) {
+    return new Promise((resolve, reject) => {
+      // A page loaded past the worker (a forced reload) comes under it
+      // with an ordinary one.
+      if (navigator.serviceWorker.controller || registration.active) {
+        resolve();
+        return;
+      }
+      navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true });
+      const watch = (worker) => {
+        if (!worker) return;
+        worker.addEventListener('statechange', () => {
+          if (worker.state === 'redundant' && !navigator.serviceWorker.controller) {
+            reject(new Zentrovik.download.DownloadError('sw.js', 'the game\'s files could not be kept'));
+          }
+        });
+      };
+      watch(registration.installing);
+      registration.addEventListener('updatefound', () => watch(registration.installing));
+    });
+  }
+
+  Zentrovik.isolation = {
+    NotIsolated,
+    // Resolves when the page may start the game; otherwise reloads it under
+    // the service worker (and never resolves) or fails with NotIsolated.
+    async ensure() {
+      if (window.crossOriginIsolated) {
+        if (window.location.hash === marker) history.replaceState(null, '', window.location.pathname);
+        // Kept for the next visit once the game is up, so that its files
+        // are not downloaded twice now.
+        if (!navigator.serviceWorker || !navigator.serviceWorker.controller) {
+          window.addEventListener('load', () => setTimeout(() => registerWorker().catch((error) => {
+            console.warn('zentrovik:', error.message);
+          }), 3000), { once: true });
+        }
+        return;
+      }
+      if (window.location.hash === marker) throw new NotIsolated('still not isolated under the service worker');
+      const registration = await registerWorker();
+      await controlled(registration);
+      window.location.hash = marker;
+      window.location.reload();
+      await new Promise(() => {});
+    },
+  };
+})();
