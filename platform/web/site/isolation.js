@@ -3,10 +3,18 @@
 // it, the service worker adds them to every answer, and the page is loaded
 // once more under it. The same worker keeps the game's files, so that after
 // one visit it starts with no network.
+//
+// That second load replaces the first in the history, at an address marked
+// with a query, rather than reloading an address marked with a fragment:
+// Chromium turns a later reload of a history entry made by a fragment and
+// then filled by an isolated page into a fresh navigation that the service
+// worker never sees, so with no network the page came back not isolated.
 'use strict';
 
 (() => {
-  const marker = '#isolated';
+  const marker = 'isolated';
+  const address = new URL(window.location.href);
+  const marked = address.searchParams.has(marker);
 
   class NotIsolated extends Error {}
 
@@ -50,7 +58,10 @@
     // the service worker (and never resolves) or fails with NotIsolated.
     async ensure() {
       if (window.crossOriginIsolated) {
-        if (window.location.hash === marker) history.replaceState(null, '', window.location.pathname);
+        if (marked) {
+          address.searchParams.delete(marker);
+          history.replaceState(null, '', address.href);
+        }
         // Kept for the next visit once the game is up, so that its files
         // are not downloaded twice now.
         if (!navigator.serviceWorker || !navigator.serviceWorker.controller) {
@@ -60,11 +71,11 @@
         }
         return;
       }
-      if (window.location.hash === marker) throw new NotIsolated('still not isolated under the service worker');
+      if (marked) throw new NotIsolated('still not isolated under the service worker');
       const registration = await registerWorker();
       await controlled(registration);
-      window.location.hash = marker;
-      window.location.reload();
+      address.searchParams.set(marker, '');
+      window.location.replace(address.href);
       await new Promise(() => {});
     },
   };
