@@ -49,6 +49,7 @@ cp "$pages/failure.js" "$pages/screen.js" "$pages/sound.js" "$pages/download.js"
   "$pages/loader.js" "$pages/speaker.js" "$site/"
 cp "$pages/zentrovik.css" "$pages/manifest.webmanifest" "$pages/_headers" "$site/"
 cp assets/png/splash.png "$site/splash.png"
+cp assets/art/web/turn-phone.svg "$site/turn-phone.svg"
 cp assets/png/mainicon.png "$site/icons/icon-32.png"
 for size in 192 512; do
   rsvg-convert -w "$size" -h "$size" assets/art/mainicon.svg -o "$site/icons/icon-$size.png"
@@ -76,7 +77,7 @@ with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as f:
 PY
 # Compressed once here, as hosts serve them (gzip_static and the like),
 # rather than on every request.
-for file in "$site"/*.html "$site"/*.js "$site"/*.wasm "$site"/*.bin "$site"/*.css "$site"/*.webmanifest; do
+for file in "$site"/*.html "$site"/*.js "$site"/*.wasm "$site"/*.bin "$site"/*.css "$site"/*.svg "$site"/*.webmanifest; do
   gzip -9 -n -k -f "$file"
 done
 echo "The site is in $site ($(du -sh --exclude='*.gz' "$site" | cut -f1), $(cat "$site"/*.gz | wc -c) bytes compressed)"

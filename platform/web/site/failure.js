@@ -72,6 +72,7 @@ window.Zentrovik = (function () {
     element('loading').hidden = true;
     element('ended').hidden = true;
     element('canvas').hidden = true;
+    document.documentElement.classList.remove('lesson');
     element('failure-title').textContent = what.title;
     element('failure').textContent = what.text;
     element('failure-advice').textContent = what.advice;

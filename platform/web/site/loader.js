@@ -50,6 +50,9 @@
     });
   }
 
+  // The lesson's window; the menu's is 300x360 and the game's splash 302x73.
+  const isLesson = (width, height) => width === 800 && height === 600;
+
   let firstScene = true;
   function startGame() {
     window.Module = {
@@ -75,7 +78,7 @@
           firstScene = false;
           Zentrovik.watchdog.stop();
         }
-        Zentrovik.screen.sceneShown(width, height);
+        Zentrovik.screen.sceneShown(width, height, isLesson(width, height));
       },
       // The exit row: a start screen stands in for the closed program.
       onGameEnded() {

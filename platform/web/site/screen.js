@@ -38,16 +38,19 @@
     progress(fraction) {
       progress.style.width = `${Math.min(100, 100 * fraction)}%`;
     },
-    // The game's window of that size has taken the canvas.
-    sceneShown(width, height) {
+    // The game's window of that size has taken the canvas. The lesson asks
+    // a phone held upright to be turned (zentrovik.css).
+    sceneShown(width, height, lesson) {
       loading.hidden = true;
       ended.hidden = true;
       canvas.hidden = false;
+      document.documentElement.classList.toggle('lesson', lesson);
       fitCanvas();
       canvas.focus({ preventScroll: true });
     },
     gameEnded() {
       canvas.hidden = true;
+      document.documentElement.classList.remove('lesson');
       ended.hidden = false;
     },
   };
