@@ -79,11 +79,13 @@
           Zentrovik.watchdog.stop();
         }
         Zentrovik.screen.sceneShown(width, height, isLesson(width, height));
+        Zentrovik.sound.lessonShown(isLesson(width, height));
       },
       // The exit row: a start screen stands in for the closed program.
       onGameEnded() {
         performance.mark('zentrovik-ended');
         Zentrovik.screen.gameEnded();
+        Zentrovik.sound.lessonShown(false);
       },
     };
     Zentrovik.watchdog.wait(Zentrovik.download.kQuietMs);

@@ -7,8 +7,11 @@
 // suspended.
 //
 // Browsers let a page sound only after a gesture: the first tap or key
-// starts the context once (and suspends it again while the game is
-// silent), after which the game may resume it whenever it speaks.
+// starts the context once. After that it runs while the game speaks, and
+// while a lesson is on the screen, where a tap on a jar must be heard at
+// once: a suspended context takes a fifth of a second to start again. In
+// the menu and in a hidden tab it sleeps, so that a tablet's sound
+// hardware can too.
 'use strict';
 
 (() => {
@@ -18,12 +21,15 @@
   let speakerLoaded = null;
   let speakerFailed = false;
   let speakerNode = null;
+  let unlocked = false;    // a gesture has let the context start
   let speaking = false;    // the game's output is open
+  let lessonShown = false;
 
-  // Runs the context while the game speaks, and lets it sleep otherwise.
+  // Runs the context or lets it sleep, as the page's state asks.
   function settle() {
     if (audio === null) return;
-    if (speaking) {
+    const ready = unlocked && lessonShown && document.visibilityState === 'visible';
+    if (speaking || ready) {
       audio.resume().catch(() => {});
     } else {
       audio.suspend().catch(() => {});
@@ -56,10 +62,12 @@
     if (context === undefined) return;
     context.resume().then(() => {
       for (const type of gestures) window.removeEventListener(type, unlockSound, true);
+      unlocked = true;
       settle();
     }, () => {});
   }
   for (const type of gestures) window.addEventListener(type, unlockSound, true);
+  document.addEventListener('visibilitychange', settle);
 
   // The program's side (platform/web/AudioOutput.cpp).
   const speaker = {
@@ -93,5 +101,12 @@
     },
   };
 
-  Zentrovik.sound = { speaker };
+  Zentrovik.sound = {
+    speaker,
+    // Whether a lesson, whose taps are answered by sound, is on the screen.
+    lessonShown(shown) {
+      lessonShown = shown;
+      settle();
+    },
+  };
 })();
