@@ -30,7 +30,8 @@ export NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 
 libs=$(bash tools/web-libs.sh)
-build=$root/build-web
+# ZENTROVIK_WEB_BUILD puts the build elsewhere, so that two builds of one clone can live side by side.
+build=${ZENTROVIK_WEB_BUILD:-$root/build-web}
 site=$build/site
 
 echo "== web: the game"
