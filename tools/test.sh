@@ -4,7 +4,8 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer build; the phrase player's
 # tests and the stress test of a lesson under ThreadSanitizer; a bounded
 # run of each fuzz target; the Windows build and its tests under Wine; the
-# web page in a browser; and checks that the code is formatted.
+# web page in Chromium, Firefox ESR and WebKitGTK; and checks that the code
+# is formatted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh

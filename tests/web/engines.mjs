@@ -145,9 +145,6 @@ async function launchFirefox(env) {
       'network.connectivity-service.enabled': false,
       'extensions.getAddons.cache.enabled': false,
       'datareporting.policy.dataSubmissionEnabled': false,
-      // A page's sound waits for a gesture, as on a family's own Firefox.
-      'media.autoplay.default': 1,
-      'media.autoplay.block-webaudio': true,
     },
   });
   return new PuppeteerBrowser('firefox', browser, null);

@@ -1,6 +1,7 @@
-// The page away from the happy path, in Debian's Chromium: a reload with
-// the server gone, every way the game can fail to start, a phone held
-// upright over a lesson, and the page's audio between taps.
+// The page away from the happy path, in Debian's Chromium: every way the
+// game can fail to start, a phone held upright over a lesson, and the
+// page's audio between taps. (A reload with the server gone is tried in
+// every engine by browser.test.mjs.)
 //
 // Needs ZENTROVIK_SITE (the built site), ZENTROVIK_ROOT (the clone) and
 // ZENTROVIK_OUT (for screenshots); starts its own servers.
@@ -106,39 +107,6 @@ const menuScene = { width: 300, height: 360 };
 const lessonScene = { width: 800, height: 600 };
 const lessonRow = 90;    // the menu's row of lesson 1
 const exitButton = [780, 30];
-
-// --- with the network gone ------------------------------------------------------
-describe('after one visit, a reload with the server stopped starts the game', () => {
-  for (const { host, plain } of [{ host: 'a host that sends the isolation headers', plain: false },
-    { host: 'a host that sends no headers', plain: true }]) {
-    test(host, async () => {
-      const server = await serve({ plain });
-      const browser = await launch();
-      try {
-        const page = await newPage(browser);
-        await page.goto(server.url);
-        await waitForMark(page, MENU, 1, 90000);
-        // Where the host isolates the page, the worker comes a moment
-        // after the menu; it is done once it is in charge of the page.
-        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
-        await page.evaluate(() => navigator.serviceWorker.ready);
-        await server.stop();
-        await page.reload();
-        await waitForMark(page, MENU, 1, 30000);
-        assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
-        await tapScene(page, menuScene, 150, lessonRow);
-        await waitForMark(page, LESSON, 1, 10000);
-        assert.equal(await page.$eval('#failed', (e) => e.hidden), true);
-        // And once more, as a family opening it again on the road.
-        await page.reload();
-        await waitForMark(page, MENU, 1, 30000);
-      } finally {
-        await close(browser);
-        await server.stop();
-      }
-    });
-  }
-});
 
 // --- where the game cannot start ----------------------------------------------------
 // Each cause the page can meet in Chromium, made to happen, with the words

@@ -10,8 +10,9 @@
 # Serves the site with the tests' probes, once with the headers a host
 # would send, builds the empty SDL page that start-up is measured against,
 # starts a private PulseAudio server for the browsers' sound, and runs
-# speaker.test.mjs (the sound worklet alone, in Node) and browser.test.mjs
-# once per engine. Results and screenshots go to build-web/test-output/,
+# speaker.test.mjs (the sound worklet alone, in Node), the page's failures
+# (offline-and-failures.test.mjs, in Chromium) and browser.test.mjs once per
+# engine. Results and screenshots go to build-web/test-output/,
 # a folder per engine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -87,8 +88,16 @@ baseline_port=$(free_port)
 serve "$baseline" "$baseline_port" "$out/served-baseline.log"
 export ZENTROVIK_BASELINE_URL=http://127.0.0.1:$baseline_port/
 
-node --test "$here/speaker.test.mjs"
 failed=()
+node --test "$here/speaker.test.mjs" || failed+=(speaker)
+# The page's failures and its picture for an upright phone, made to happen
+# where the driver can make them: Chromium.
+case " $engines " in
+  *" chromium "*)
+    mkdir -p "$out/failures"
+    echo "== web: failures, in chromium"
+    ZENTROVIK_OUT=$out/failures node --test "$here/offline-and-failures.test.mjs" || failed+=(failures) ;;
+esac
 for engine in $engines; do
   echo "== web: $engine"
   mkdir -p "$out/$engine"
@@ -99,6 +108,6 @@ for engine in $engines; do
     node --test --test-concurrency=1 "$here/browser.test.mjs" || failed+=("$engine")
 done
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "the browser tests failed in: ${failed[*]}" >&2
+  echo "the browser tests failed: ${failed[*]}" >&2
   exit 1
 fi
