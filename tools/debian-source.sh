@@ -15,16 +15,7 @@ package=${1:?source package name}
 cache=${ZENTROVIK_CACHE:-$HOME/.cache/zentrovik}
 bash tools/deps.sh dpkg-dev >&2
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then
-    "$@"
-  elif command -v sudo >/dev/null 2>&1; then
-    sudo "$@"
-  else
-    echo "Please run as root: $*" >&2
-    exit 1
-  fi
-}
+source tools/as-root.sh
 
 # A deb-src twin of each deb entry, same archive, suites and keys.
 list=/etc/apt/sources.list.d/zentrovik-src.sources

@@ -122,16 +122,7 @@ st34|1.00|say|звёздочки.
 st56|1.00|say|звёздочек.
 '
 
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then
-        "$@"
-    elif command -v sudo >/dev/null 2>&1; then
-        sudo "$@"
-    else
-        echo "Please run as root: $*" >&2
-        exit 1
-    fi
-}
+source "$here/as-root.sh"
 apt() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q "$@" >&2; }
 
 # The non-free twin of each Debian 12 entry of this machine's deb822 sources:
