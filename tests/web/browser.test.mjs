@@ -5,12 +5,11 @@
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { launch as launchEngine } from './engines.mjs';
+import { freePort, launch as launchEngine } from './engines.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -593,17 +592,6 @@ for (const host of ['plain', 'headers']) {
       await tapScene(page, MENU, 150, menuRow(1));
       await waitForMark(page, shown(LESSON), 1, 10000);
     });
-  });
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
   });
 }
 

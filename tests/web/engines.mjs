@@ -153,7 +153,8 @@ async function launchFirefox(env) {
 // --- WebKitGTK, through WebKitWebDriver ---------------------------------------
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
-function freePort() {
+// A TCP port on 127.0.0.1 that nothing listens on.
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.listen(0, '127.0.0.1', () => {
