@@ -298,14 +298,22 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
     await reloaded(page, () => page.tap(button.x, button.y), shown(MENU));
   });
 
+  // Measured against the same browser showing an empty page, whose own
+  // share (its driver, its timers) differs from engine to engine.
   test('the page sleeps while the menu waits', async () => {
     await sleep(6000);  // the service worker's first pass is over
-    const cpu = await processTreeSeconds(browser.pid);
     const seconds = 5;
-    await sleep(seconds * 1000);
-    const used = (await processTreeSeconds(browser.pid)) - cpu;
-    figures.menuIdleCpuPercent = Number(((100 * used) / seconds).toFixed(2));
-    assert.ok(figures.menuIdleCpuPercent < 3, `the browser used ${figures.menuIdleCpuPercent}% of a core`);
+    const percentOfACore = async () => {
+      const cpu = await processTreeSeconds(browser.pid);
+      await sleep(seconds * 1000);
+      return Number(((100 * ((await processTreeSeconds(browser.pid)) - cpu)) / seconds).toFixed(2));
+    };
+    figures.menuIdleCpuPercent = await percentOfACore();
+    await page.goto('about:blank');
+    await sleep(1000);
+    figures.blankPageCpuPercent = await percentOfACore();
+    const added = figures.menuIdleCpuPercent - figures.blankPageCpuPercent;
+    assert.ok(added < 2, `the menu used ${figures.menuIdleCpuPercent}% of a core, an empty page ${figures.blankPageCpuPercent}%`);
   });
 });
 
