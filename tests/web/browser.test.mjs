@@ -299,10 +299,12 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
   });
 
   // Measured against the same browser showing an empty page, whose own
-  // share (its driver, its timers) differs from engine to engine.
+  // share (its driver, its timers) differs from engine to engine and from
+  // moment to moment by a percent or two (Firefox): a page that does not
+  // sleep takes several percent more.
   test('the page sleeps while the menu waits', async () => {
     await sleep(6000);  // the service worker's first pass is over
-    const seconds = 5;
+    const seconds = 10;
     const percentOfACore = async () => {
       const cpu = await processTreeSeconds(browser.pid);
       await sleep(seconds * 1000);
@@ -313,7 +315,7 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
     await sleep(1000);
     figures.blankPageCpuPercent = await percentOfACore();
     const added = figures.menuIdleCpuPercent - figures.blankPageCpuPercent;
-    assert.ok(added < 2, `the menu used ${figures.menuIdleCpuPercent}% of a core, an empty page ${figures.blankPageCpuPercent}%`);
+    assert.ok(added < 3, `the menu used ${figures.menuIdleCpuPercent}% of a core, an empty page ${figures.blankPageCpuPercent}%`);
   });
 });
 
