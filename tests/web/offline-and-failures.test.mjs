@@ -297,6 +297,10 @@ describe('a phone held upright', () => {
     await page.screenshot({ path: path.join(out, 'phone-turned-lesson.png') });
     await page.setViewport({ hasTouch: true, ...upright });
     assert.equal(await overlayShown(page), true, 'upright again');
+    // The tap goes where the canvas is once it has been fitted anew.
+    await page.waitForFunction(() => document.getElementById('canvas').getBoundingClientRect().width <= window.innerWidth,
+      { timeout: 5000 });
+    await sleep(300);
     // A phone locked upright can still be played: taps pass to the game.
     await tapScene(page, lessonScene, ...exitButton);
     await waitForMark(page, MENU, 2, 10000);
