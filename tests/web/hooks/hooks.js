@@ -45,10 +45,11 @@
   // with the page's time at which each block's first sample is heard.
   // Nothing reaches the speakers before the recorder is ready, so nothing
   // heard is missing from the recording.
-  // The recorder is loaded as soon as the page makes its context, so that
-  // it does not hold back the page's first sound.
   const connect = AudioNode.prototype.connect;
-  const recorderOf = (context) => {
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (!(target instanceof AudioDestinationNode)) return connect.call(this, target, ...rest);
+    const context = this.context;
+    test.soundContext = context;
     if (!context.zentrovikRecorder) {
       context.zentrovikRecorder = context.audioWorklet.addModule('zentrovik-test/recorder.js').then(() => {
         const recorder = new AudioWorkletNode(context, 'zentrovik-recorder',
@@ -60,20 +61,7 @@
         return recorder;
       });
     }
-    return context.zentrovikRecorder;
-  };
-  if (window.AudioContext) {
-    window.AudioContext = class extends window.AudioContext {
-      constructor(...args) {
-        super(...args);
-        recorderOf(this);
-      }
-    };
-  }
-  AudioNode.prototype.connect = function (target, ...rest) {
-    if (!(target instanceof AudioDestinationNode)) return connect.call(this, target, ...rest);
-    test.soundContext = this.context;
-    recorderOf(this.context).then((recorder) => connect.call(this, recorder));
+    context.zentrovikRecorder.then((recorder) => connect.call(this, recorder));
     return target;
   };
   function heardAt(context, frame) {
