@@ -400,10 +400,10 @@ describe(`${engine}: a whole lesson 1 played by taps`, () => {
     at.letspress = (await heard(10, 'letspress')).offset;
     const seconds = (a, b) => (at[b] - at[a]) / 2 / RATE;
     // The first word comes as the page's audio starts, on the tap that
-    // opened the lesson, which takes the browser up to a few tenths of a
-    // second more: that gap may be short by as much. Every later word keeps
+    // opened the lesson, which takes the browser up to 0.4 s more on a quiet
+    // machine: that gap may be short by twice that. Every later word keeps
     // to its tick.
-    const ticks = [['start0', 'figure1', 3, 0.5], ['figure1', 'item1', 2], ['figure1', 'figure2', 5],
+    const ticks = [['start0', 'figure1', 3, 0.8], ['figure1', 'item1', 2], ['figure1', 'figure2', 5],
       ['figure2', 'figure3', 5], ['figure3', 'letspress', 5]];
     figures.firstWordLateMs = Math.round(1000 * (3 - seconds('start0', 'figure1')));
     for (const [a, b, expectedSeconds, startLag = 0] of ticks) {
