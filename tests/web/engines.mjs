@@ -61,9 +61,8 @@ class PuppeteerPage {
     return pollUntil(this, fn, options, ...args);
   }
 
-  async tap(x, y) {
-    if (this.touch) await this.page.touchscreen.tap(x, y);
-    else await this.page.mouse.click(x, y);
+  tap(x, y) {
+    return this.page.touchscreen.tap(x, y);
   }
 
   move(x, y) {
@@ -86,7 +85,7 @@ class PuppeteerBrowser {
     this.browser = browser;
     this.userDataDir = userDataDir;
     this.pid = browser.process().pid;
-    this.can = { touch: true, cdp: name === 'chromium', interceptRequests: true };
+    this.can = { cdp: name === 'chromium' };
   }
 
   async newPage({ width = 900, height = 720, deviceScaleFactor = 1, isMobile = false } = {}, owner = this.browser) {
@@ -95,9 +94,7 @@ class PuppeteerBrowser {
     // still a touch pointer); Chromium's makes the page a touch device.
     const touch = this.name === 'chromium' ? { hasTouch: true, isMobile } : {};
     await page.setViewport({ width, height, deviceScaleFactor, ...touch });
-    const wrapped = new PuppeteerPage(this, page);
-    wrapped.touch = true;
-    return wrapped;
+    return new PuppeteerPage(this, page);
   }
 
   // The number of pages (tabs) open.
@@ -235,7 +232,7 @@ class WebDriverBrowser {
     this.port = port;
     this.session = session;
     this.pid = driver.pid;
-    this.can = { touch: false, cdp: false, interceptRequests: false };
+    this.can = { cdp: false };
   }
 
   async command(method, where, body) {

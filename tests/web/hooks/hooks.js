@@ -12,7 +12,6 @@
     errors: [],
     taps: [],
     blocks: [],
-    soundContext: null,
   };
   window.zentrovikTest = test;
   const describe = (value) => {
@@ -49,7 +48,6 @@
   AudioNode.prototype.connect = function (target, ...rest) {
     if (!(target instanceof AudioDestinationNode)) return connect.call(this, target, ...rest);
     const context = this.context;
-    test.soundContext = context;
     if (!context.zentrovikRecorder) {
       context.zentrovikRecorder = context.audioWorklet.addModule('zentrovik-test/recorder.js').then(() => {
         const recorder = new AudioWorkletNode(context, 'zentrovik-recorder',
