@@ -10,11 +10,19 @@ list(GET ZENTROVIK_WEB_LIBS 0 web_zlib)
 list(GET ZENTROVIK_WEB_LIBS 1 web_png)
 list(GET ZENTROVIK_WEB_LIBS 2 web_sdl)
 
-# Threads share the memory, so everything is built for it; exceptions are
-# JavaScript's, which let the loop's hand-over to the browser pass through
-# C++ frames without running their clean-ups.
-add_compile_options(-pthread -fexceptions)
-add_link_options(-pthread -fexceptions)
+# Two builds of the same game: with threads, which share the memory, so
+# that everything is built for it (zentrovik.js, .wasm and .worker.js); and
+# without, for the browsers that give a page no shared memory
+# (zentrovik-single.js and .wasm), with its own set of the libraries.
+# Exceptions are JavaScript's, which let the loop's hand-over to the
+# browser pass through C++ frames without running their clean-ups.
+option(ZENTROVIK_WEB_THREADS "Build the web game with threads and shared memory" ON)
+if(ZENTROVIK_WEB_THREADS)
+  add_compile_options(-pthread)
+  add_link_options(-pthread)
+endif()
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
 
 add_library(zentrovik_web_libraries INTERFACE)
 target_include_directories(zentrovik_web_libraries SYSTEM INTERFACE
@@ -22,8 +30,8 @@ target_include_directories(zentrovik_web_libraries SYSTEM INTERFACE
 target_link_libraries(zentrovik_web_libraries INTERFACE
   ${web_sdl}/lib/libSDL2.a ${web_png}/lib/libpng16.a ${web_zlib}/lib/libz.a)
 
-# The page's program: zentrovik.js, zentrovik.wasm and zentrovik.worker.js.
-#  - A pool of workers is made before the program starts, because a thread
+# The page's program.
+#  - With threads, a pool of workers is made before the program starts, because a thread
 #    asked for while the main thread has not yet returned to the browser
 #    waits for a worker that the browser cannot start until then. One
 #    thread starts that early: the picture decoder, which start-up waits
@@ -31,15 +39,25 @@ target_link_libraries(zentrovik_web_libraries INTERFACE
 #    speaker's; the device's idle watch; one per phrase) get a worker as
 #    they come; a worker whose thread has ended serves the next.
 #    Each worker in the pool delays the start, so the pool is no bigger.
+#  - Without threads, each phrase runs as a fiber (platform/web/single),
+#    which takes Asyncify: only the functions a fiber can be suspended in
+#    are rewritten for it, the rest of the game runs as it is. They are
+#    the fibers' own entry and the phrase player's, down to the wait for a
+#    clip; a name here that the optimiser inlined away only draws a warning.
 #  - No eval and no code made from strings, so the page's policy can
 #    forbid them; only for the web and its workers.
 #  - The memory starts at what the game needs and may grow.
 set(ZENTROVIK_WEB_THREAD_POOL 1)
 function(zentrovik_web_executable target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  if(ZENTROVIK_WEB_THREADS)
+    target_link_options(${target} PRIVATE -sENVIRONMENT=web,worker
+      -sPTHREAD_POOL_SIZE=${ZENTROVIK_WEB_THREAD_POOL})
+  else()
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME "${target}-single")
+    target_link_options(${target} PRIVATE -sENVIRONMENT=web -sASYNCIFY)
+  endif()
   target_link_options(${target} PRIVATE
-    -sENVIRONMENT=web,worker
-    -sPTHREAD_POOL_SIZE=${ZENTROVIK_WEB_THREAD_POOL}
     -sDYNAMIC_EXECUTION=0
     -sINITIAL_MEMORY=96MB
     -sALLOW_MEMORY_GROWTH=1

@@ -442,6 +442,10 @@ void TApplication::Initialize() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // In the browser build without threads, SDL would otherwise give the
+  // page back inside every frame it presents (through Asyncify), which only
+  // the phrase fibers are built for; the loop returns to the page anyway.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
   const char* const noDisplay =
       "No display could be opened: Zentrovik needs a graphical desktop (X11 or Wayland) to run "
       "on.";

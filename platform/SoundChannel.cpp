@@ -20,12 +20,11 @@
 #endif
 
 #include "platform/AudioOutput.h"
+#include "platform/WaveClip.h"
 
 namespace platform {
 namespace {
 
-// The channel's own format: our clips are speech at 22050 Hz.
-constexpr int kRate = 22050;
 // A sound server keeps about one device buffer queued for us, so a buffer is
 // as long as our audio thread may be late without a gap in a word. 1024
 // frames is 46 ms (PulseAudio then keeps 35 to 40 ms queued): a wake-up that
@@ -56,11 +55,7 @@ constexpr std::chrono::milliseconds kLookForClose{200};
 // (Linux only).
 [[maybe_unused]] constexpr int kPreparerNiceness = 10;
 
-// Limits what a malformed header can make us allocate.
-constexpr Uint32 kMaxClipBytes = 64u * 1024u * 1024u;
-constexpr std::uint64_t kMaxWorkBytes = 4ull * kMaxClipBytes;
-
-using Samples = std::vector<Sint16>;
+using Samples = TClipSamples;
 using Clock = std::chrono::steady_clock;
 
 // A clip on a device and the play request that put it there.
@@ -220,67 +215,6 @@ void FillBuffer(void* userdata, std::uint8_t* stream, int length) {
   }
 }
 
-// SDL allocates what a chunk header claims before it reads the chunk: an
-// image whose chunks up to the samples claim more bytes than it holds is
-// refused here, so a bad length cannot make it reserve gigabytes.
-bool ChunksFitImage(TResourceBytes image) {
-  std::size_t at = 12;
-  while (image.size() - at >= 8) {
-    Uint32 length = 0;
-    std::memcpy(&length, image.data() + at + 4, 4);
-    length = SDL_SwapLE32(length);
-    if (length > image.size() - at - 8) return false;
-    if (std::memcmp(image.data() + at, "data", 4) == 0) return true;
-    at += 8 + static_cast<std::size_t>(length) + (length & 1);
-    if (at > image.size()) return true;
-  }
-  return true;
-}
-
-bool Convert(TResourceBytes image, Samples& samples) {
-  if (image.size() < 12 || image.size() > kMaxClipBytes || !ChunksFitImage(image)) return false;
-  SDL_RWops* source = SDL_RWFromConstMem(image.data(), static_cast<int>(image.size()));
-  if (source == nullptr) return false;
-  SDL_AudioSpec spec;
-  Uint8* buffer = nullptr;
-  Uint32 length = 0;
-  if (SDL_LoadWAV_RW(source, 1, &spec, &buffer, &length) == nullptr) return false;
-  SDL_AudioCVT cvt;
-  // A clip of no bytes has nothing to play; and converting up from a very
-  // low rate would need a work buffer many times the clip's size.
-  bool ok =
-      SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, kRate) >= 0 &&
-      length > 0 && static_cast<std::uint64_t>(length) * std::max(cvt.len_mult, 1) <= kMaxWorkBytes;
-  if (ok) {
-    std::vector<Uint8> work(static_cast<std::size_t>(length) * std::max(cvt.len_mult, 1));
-    std::memcpy(work.data(), buffer, length);
-    cvt.buf = work.data();
-    cvt.len = static_cast<int>(length);
-    ok = cvt.needed == 0 || SDL_ConvertAudio(&cvt) == 0;
-    if (ok) {
-      const std::size_t bytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
-      ok = bytes >= sizeof(Sint16);
-      if (ok) {
-        samples.resize(bytes / sizeof(Sint16));
-        std::memcpy(samples.data(), work.data(), samples.size() * sizeof(Sint16));
-      }
-    }
-  }
-  SDL_FreeWAV(buffer);
-  return ok;
-}
-
-// The length of a RIFF image as its header gives it, for images passed by
-// address alone.
-TResourceBytes ImageFromHeader(const std::uint8_t* image) {
-  if (image == nullptr || std::memcmp(image, "RIFF", 4) != 0) return {};
-  Uint32 size = 0;
-  std::memcpy(&size, image + 4, 4);
-  size = SDL_SwapLE32(size);
-  if (size > kMaxClipBytes) return {};
-  return {image, static_cast<std::size_t>(size) + 8};
-}
-
 // With `deviceMutex` held: closes the devices that were removed under us.
 void CloseLostDevices(Channel& channel) {
   std::vector<std::pair<AudioOutputId, std::unique_ptr<Output>>> lost;
@@ -354,7 +288,7 @@ bool EnsureDevice(Channel& channel, std::unique_lock<std::mutex>& lock) {
       auto output = std::make_unique<Output>();
       output->channel = &channel;
       if (audio) {
-        device = OpenAudioOutput(kRate, kBufferFrames, FillBuffer, output.get());
+        device = OpenAudioOutput(kChannelRate, kBufferFrames, FillBuffer, output.get());
         // The sound server may be gone and another way out may be there
         // by the next try: the audio system then chooses its driver anew.
         if (device == 0) {
@@ -412,7 +346,7 @@ void PrepareClips(Channel& channel) {
   for (const TResourceBytes& clip : clips) {
     if (closed) break;
     Samples samples;
-    if (!Convert(clip, samples)) continue;
+    if (!ConvertWave(clip, samples)) continue;
     std::lock_guard update(channel.mutex);
     if (channel.closed) break;
     channel.prepared.emplace(clip.data(), std::move(samples));
@@ -449,14 +383,9 @@ void StartSoundChannel(std::vector<TResourceBytes> clips) {
   channel.clips = std::move(clips);
 }
 
-long long ConvertWaveForChannel(TResourceBytes image) {
-  Samples samples;
-  return Convert(image, samples) ? static_cast<long long>(samples.size()) : -1;
-}
-
 bool PrepareSound(TResourceBytes image) {
   Samples samples;
-  if (!Convert(image, samples)) return false;
+  if (!ConvertWave(image, samples)) return false;
   Channel& channel = TheChannel();
   std::lock_guard lock(channel.mutex);
   if (channel.closed) return false;
@@ -494,7 +423,8 @@ void PlaySoundMemory(const std::uint8_t* image) {
   channel.changed.notify_all();
   // A device that stops asking for sound without a word is given up as
   // lost, so that no phrase waits for it for ever.
-  const std::chrono::duration<double> length(static_cast<double>(found->second.size()) / kRate);
+  const std::chrono::duration<double> length(static_cast<double>(found->second.size()) /
+                                             kChannelRate);
   const AudioOutputId device = channel.device;
   if (!channel.finished.wait_for(lock, length + kStalledDevice,
                                  [&] { return !Waiting(channel, mine); })) {

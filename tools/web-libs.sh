@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Builds zlib, libpng and SDL2 for WebAssembly from Debian's own source
-# packages and prints the folder they are installed in.
+# packages and prints the folders they are installed in.
 #
-#   bash tools/web-libs.sh
+#   bash tools/web-libs.sh          for the game with threads
+#   bash tools/web-libs.sh single   for the game without threads
 #
 # Each library is built once per source version, compiler version and
 # recipe, under $ZENTROVIK_CACHE/emscripten (default ~/.cache/zentrovik), so
-# a second build costs nothing. Everything is compiled with -pthread: the
-# game's threads share the WebAssembly memory, and the linker refuses
-# objects built without atomics. Needs emcc (Debian's emscripten package).
+# a second build costs nothing. The threaded game's libraries are compiled
+# with -pthread: its threads share the WebAssembly memory, and the linker
+# refuses objects built without atomics. The single-threaded game, for
+# browsers that give a page no shared memory, gets a second set built
+# without, where the linker refuses the atomics. Needs emcc (Debian's
+# emscripten package).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,14 +21,19 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 export EMCC_SKIP_SANITY_CHECK=1
 emcc_version=$(emcc -dumpversion)
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
-flags="-O2 -pthread"
+variant=${1:-threads}
+case "$variant" in
+  threads) flags="-O2 -pthread" suffix="" sdl_threads=ON ;;
+  single) flags="-O2" suffix="-single" sdl_threads=OFF ;;
+  *) echo "usage: bash tools/web-libs.sh [threads|single]" >&2; exit 2 ;;
+esac
 
 log() { echo "web-libs: $*" >&2; }
 
 # A library's folder under the cache; the recipe is written beside it and a
 # changed recipe builds it again.
 prefix_for() {
-  echo "$cache/emscripten/emcc-$emcc_version/$1"
+  echo "$cache/emscripten/emcc-$emcc_version/$1$suffix"
 }
 is_built() {
   [ -f "$1/.built" ] && [ "$(cat "$1/.built")" = "$2" ]
@@ -70,13 +79,13 @@ if ! is_built "$png_prefix" "$png_recipe"; then
 fi
 
 # SDL with only what the game uses: video (the canvas), events, timers,
-# threads and the shell, and of its audio the reading and converting of
+# threads (in the threaded game) and the shell, and of its audio the reading and converting of
 # WAVE clips. The page plays the sound itself (platform/web/AudioOutput.cpp),
 # so SDL's own Web Audio output, filled on the page's main thread, is never
 # opened.
 sdl_prefix=$(prefix_for "$(basename "$sdl_src")")
 sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
-  -DSDL_ATOMIC=ON -DSDL_THREADS=ON -DSDL_PTHREADS=ON -DSDL_AUDIO=ON -DSDL_VIDEO=ON -DSDL_EVENTS=ON
+  -DSDL_ATOMIC=ON "-DSDL_THREADS=$sdl_threads" "-DSDL_PTHREADS=$sdl_threads" -DSDL_AUDIO=ON -DSDL_VIDEO=ON -DSDL_EVENTS=ON
   -DSDL_TIMERS=ON -DSDL_FILE=ON -DSDL_MISC=ON -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF
   -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_FILESYSTEM=OFF
   -DSDL_LOADSO=OFF -DSDL_CPUINFO=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_DISKAUDIO=OFF
@@ -84,13 +93,13 @@ sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2
 sdl_recipe="sdl $flags ${sdl_options[*]}"
 if ! is_built "$sdl_prefix" "$sdl_recipe"; then
   log "building SDL2 from $sdl_src (a few minutes on two cores)"
-  work="$cache/emscripten/scratch/$(basename "$sdl_src")"
+  work="$cache/emscripten/scratch/$(basename "$sdl_src")$suffix"
   rm -rf "$work" "$sdl_prefix"
   mkdir -p "$work"
   # Its configure step links a small program for each of some hundred
   # checks; they are linked without optimisation, which is most of their cost.
   emcmake cmake -S "$sdl_src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS=-pthread -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    "-DCMAKE_C_FLAGS=${flags#-O2}" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DCMAKE_INSTALL_PREFIX="$sdl_prefix" "${sdl_options[@]}" >"$work/configure.log"
   cmake --build "$work/build" -j"$jobs" >"$work/build.log"
   cmake --install "$work/build" >/dev/null

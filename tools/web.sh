@@ -30,19 +30,29 @@ export NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 
 libs=$(bash tools/web-libs.sh)
+single_libs=$(bash tools/web-libs.sh single)
 # ZENTROVIK_WEB_BUILD puts the build elsewhere, so that two builds of one clone can live side by side.
 build=${ZENTROVIK_WEB_BUILD:-$root/build-web}
 site=$build/site
 
+# The game twice: with threads, and without for browsers that give a page
+# no shared memory.
 echo "== web: the game"
 emcmake cmake -S . -B "$build/game" -DCMAKE_BUILD_TYPE=Release -DZENTROVIK_TESTS=OFF \
-  -DZENTROVIK_WERROR=ON "-DZENTROVIK_WEB_LIBS=$libs" >/dev/null
+  -DZENTROVIK_WERROR=ON -DZENTROVIK_WEB_THREADS=ON "-DZENTROVIK_WEB_LIBS=$libs" >/dev/null
 cmake --build "$build/game" -j"$jobs"
+echo "== web: the game without threads"
+emcmake cmake -S . -B "$build/game-single" -DCMAKE_BUILD_TYPE=Release -DZENTROVIK_TESTS=OFF \
+  -DZENTROVIK_WERROR=ON -DZENTROVIK_WEB_THREADS=OFF "-DZENTROVIK_WEB_LIBS=$single_libs" >/dev/null
+cmake --build "$build/game-single" -j"$jobs"
+# Both read the one speech file.
+cmp "$build/game/zentrovik_resources/late.bin" "$build/game-single/zentrovik_resources/late.bin"
 
 echo "== web: the site"
 rm -rf "$site"
 mkdir -p "$site/icons"
 cp "$build/game/zentrovik.js" "$build/game/zentrovik.wasm" "$build/game/zentrovik.worker.js" "$site/"
+cp "$build/game-single/zentrovik-single.js" "$build/game-single/zentrovik-single.wasm" "$site/"
 cp "$build/game/zentrovik_resources/late.bin" "$site/voice.bin"
 pages=platform/web/site
 # The page's scripts, one per concern (sw.js is filled in below).
@@ -55,10 +65,12 @@ cp assets/png/mainicon.png "$site/icons/icon-32.png"
 for size in 192 512; do
   rsvg-convert -w "$size" -h "$size" assets/art/mainicon.svg -o "$site/icons/icon-$size.png"
 done
-wasm_bytes=$(stat -c %s "$site/zentrovik.wasm")
-sed "s/@WASM_BYTES@/$wasm_bytes/" "$pages/index.html" >"$site/index.html"
-# The service worker keeps every file; its cache is named after their
-# contents, so a new build replaces the old cache on the next visit.
+sed -e "s/@WASM_BYTES@/$(stat -c %s "$site/zentrovik.wasm")/" \
+  -e "s/@SINGLE_WASM_BYTES@/$(stat -c %s "$site/zentrovik-single.wasm")/" \
+  "$pages/index.html" >"$site/index.html"
+# The service worker keeps every file, of the two builds only the one the
+# browser runs; its cache is named after their contents, so a new build
+# replaces the old cache on the next visit.
 python3 - "$site" "$pages/sw.js" <<'PY'
 import hashlib, json, os, sys
 site, template = sys.argv[1], sys.argv[2]
@@ -69,10 +81,13 @@ digest = hashlib.sha256()
 for name in files:
     with open(os.path.join(site, name), "rb") as f:
         digest.update(name.encode() + b"\0" + f.read())
-entries = ["./"] + [name for name in files if name != "index.html"]
+builds = ["zentrovik.js", "zentrovik.wasm", "zentrovik.worker.js", "zentrovik-single.js",
+          "zentrovik-single.wasm"]
+entries = ["./"] + [name for name in files if name != "index.html" and name not in builds]
 with open(template, encoding="utf-8") as f:
     text = f.read()
-text = text.replace("@VERSION@", digest.hexdigest()[:16]).replace("@FILES@", json.dumps(entries))
+text = (text.replace("@VERSION@", digest.hexdigest()[:16]).replace("@FILES@", json.dumps(entries))
+        .replace("@BUILD_FILES@", json.dumps(builds)))
 with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as f:
     f.write(text)
 PY

@@ -55,16 +55,18 @@ void TApplication::Run() {
     emscripten_set_timeout(step, 0, nullptr);
   };
   // SDL calls this as it queues an event: on the main thread for input, and
-  // on whichever thread posts one otherwise. Polling queues a marker event
+  // on whichever thread posts one otherwise (with threads). Polling queues a marker event
   // of SDL's own each time; waking for it would poll for ever.
   SDL_AddEventWatch(
       [](void*, SDL_Event* event) {
         if (event->type == SDL_POLLSENTINEL) return 0;
-        if (emscripten_is_main_runtime_thread()) {
-          queueStep();
-        } else {
+#if defined(__EMSCRIPTEN_PTHREADS__)
+        if (!emscripten_is_main_runtime_thread()) {
           emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, queueStep);
+          return 0;
         }
+#endif
+        queueStep();
         return 0;
       },
       nullptr);

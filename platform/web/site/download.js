@@ -16,7 +16,11 @@
   // halfway for this long is.
   const kQuietMs = 30000;
 
-  const expectedBytes = Number(document.querySelector('meta[name="zentrovik-wasm-bytes"]').content) || 0;
+  // A program's size, from the page, for the progress bar.
+  function expectedBytes(file) {
+    const meta = document.querySelector(`meta[name="${file.replace(/\.wasm$/, '')}-wasm-bytes"]`);
+    return meta ? Number(meta.content) || 0 : 0;
+  }
 
   // The program, instantiated with `imports`; `downloaded` is called once
   // the last byte is in.
@@ -29,11 +33,12 @@
     }
     if (!response.ok) throw new DownloadError(file, `HTTP ${response.status}`);
     let received = 0;
+    const expected = expectedBytes(file);
     const counted = response.body.pipeThrough(new TransformStream({
       transform(chunk, controller) {
         received += chunk.length;
         Zentrovik.watchdog.wait(kQuietMs);
-        if (expectedBytes > 0) Zentrovik.screen.progress(received / expectedBytes);
+        if (expected > 0) Zentrovik.screen.progress(received / expected);
         controller.enqueue(chunk);
       },
       flush() {

@@ -1,8 +1,9 @@
 // The game's threads share its memory, which a browser allows only on a
 // cross-origin isolated page. Where the host does not send the headers for
 // it, the service worker adds them to every answer, and the page is loaded
-// once more under it. The same worker keeps the game's files, so that after
-// one visit it starts with no network.
+// once more under it; where even that does not isolate the page, the game
+// without threads runs. The same worker keeps the game's files, so that
+// after one visit it starts with no network.
 //
 // That second load replaces the first in the history, at an address marked
 // with a query, rather than reloading an address marked with a fragment:
@@ -54,8 +55,17 @@
 
   Zentrovik.isolation = {
     NotIsolated,
-    // Resolves when the page may start the game; otherwise reloads it under
-    // the service worker (and never resolves) or fails with NotIsolated.
+    // Asks the service worker to keep these files of the game running now
+    // (of its two builds, the one this browser takes) for starts with no
+    // network; they are kept already when they came through it.
+    keep(files) {
+      if (!('serviceWorker' in navigator)) return;
+      navigator.serviceWorker.ready.then((registration) => {
+        if (registration.active) registration.active.postMessage({ keep: files });
+      }, () => {});
+    },
+    // Resolves when the page is isolated; otherwise reloads it under the
+    // service worker (and never resolves) or fails with NotIsolated.
     async ensure() {
       if (window.crossOriginIsolated) {
         if (marked) {
@@ -71,7 +81,13 @@
         }
         return;
       }
-      if (marked) throw new NotIsolated('still not isolated under the service worker');
+      if (marked || navigator.serviceWorker?.controller) {
+        if (marked) {
+          address.searchParams.delete(marker);
+          history.replaceState(null, '', address.href);
+        }
+        throw new NotIsolated('not isolated under the service worker');
+      }
       const registration = await registerWorker();
       await controlled(registration);
       address.searchParams.set(marker, '');

@@ -1,6 +1,7 @@
 // Starts the game on the page: checks that this browser can run it at all,
-// makes the page isolated (isolation.js), downloads the program
-// (download.js) and starts it with the page's speaker (sound.js), then
+// makes the page isolated (isolation.js), chooses the game with threads
+// where the page can share memory and the one without elsewhere, downloads
+// it (download.js) and starts it with the page's sound (sound.js), then
 // follows its windows on the screen (screen.js). Anything on the way that
 // stops the game ends on the failure screen (failure.js).
 'use strict';
@@ -9,24 +10,27 @@
   const { DownloadError } = Zentrovik.download;
   const { NotIsolated } = Zentrovik.isolation;
 
-  // What this browser lacks to run the game at all, as a failure cause.
-  function missingFeature() {
-    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') return 'no-webassembly';
-    if (typeof SharedArrayBuffer !== 'function') return 'no-shared-memory';
+  // The same game built twice. Threads share the memory, which a browser
+  // allows only on an isolated page, and not every browser even then
+  // (WebKit's Linux ports, web views inside apps, old iPads).
+  const builds = {
+    threads: { name: 'threads', script: 'zentrovik.js', program: 'zentrovik.wasm', files: ['zentrovik.worker.js'] },
+    single: { name: 'single', script: 'zentrovik-single.js', program: 'zentrovik-single.wasm', files: [] },
+  };
+
+  function canShareMemory() {
+    if (!window.crossOriginIsolated || typeof SharedArrayBuffer !== 'function') return false;
     try {
       const memory = new WebAssembly.Memory({ initial: 1, maximum: 1, shared: true });
-      if (!(memory.buffer instanceof SharedArrayBuffer)) return 'no-shared-memory';
+      return memory.buffer instanceof SharedArrayBuffer;
     } catch (error) {
-      return 'no-shared-memory';
+      return false;
     }
-    return null;
   }
 
   function failWith(error) {
     if (error instanceof DownloadError) {
       Zentrovik.fail('download', error.message);
-    } else if (error instanceof NotIsolated) {
-      Zentrovik.fail('not-isolated', error.message);
     } else {
       Zentrovik.fail('crashed', String(error));
     }
@@ -45,7 +49,7 @@
         arrived(0, 0);
         return;
       }
-      new Uint8Array(Module['wasmMemory'].buffer, at, bytes.length).set(bytes);
+      Module['HEAPU8'].set(bytes, at);
       arrived(at, bytes.length);
     });
   }
@@ -54,14 +58,17 @@
   const isLesson = (width, height) => width === 800 && height === 600;
 
   let firstScene = true;
-  function startGame() {
+  function startGame(build) {
+    performance.mark(`zentrovik-build-${build.name}`);
+    if (build === builds.threads) Zentrovik.sound.wantSpeaker();
     window.Module = {
       canvas: Zentrovik.screen.canvas,
       speaker: Zentrovik.sound.speaker,
+      clips: Zentrovik.sound.clips,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       instantiateWasm(imports, receiveInstance) {
-        Zentrovik.download.instantiateProgram('zentrovik.wasm', imports, handOverVoice)
+        Zentrovik.download.instantiateProgram(build.program, imports, handOverVoice)
           .then((result) => receiveInstance(result.instance, result.module))
           .catch(failWith);
         return {};
@@ -69,6 +76,7 @@
       onRuntimeInitialized: () => {
         performance.mark('zentrovik-started');
         programStarted();
+        Zentrovik.isolation.keep([build.script, build.program, ...build.files]);
       },
       onAbort: (what) => Zentrovik.fail('crashed', String(what)),
       // The game's windows: the canvas takes the size of the one shown.
@@ -89,22 +97,25 @@
       },
     };
     Zentrovik.watchdog.wait(Zentrovik.download.kQuietMs);
-    Zentrovik.download.runScript('zentrovik.js').catch(failWith);
-    Zentrovik.download.check('zentrovik.worker.js').catch(failWith);
+    Zentrovik.download.runScript(build.script).catch(failWith);
+    for (const file of build.files) Zentrovik.download.check(file).catch(failWith);
   }
 
   async function begin() {
-    const missing = missingFeature();
-    // Without isolation there is no shared memory to be had yet.
-    if (missing === 'no-webassembly' || (missing && window.crossOriginIsolated)) {
-      Zentrovik.fail(missing);
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      Zentrovik.fail('no-webassembly');
       return;
     }
     // A first visit to a host that sends no isolation headers installs the
-    // service worker, which keeps every file first: give it time.
+    // service worker, which keeps the game's files first: give it time.
     Zentrovik.watchdog.wait(90000);
-    await Zentrovik.isolation.ensure();
-    startGame();
+    try {
+      await Zentrovik.isolation.ensure();
+    } catch (error) {
+      if (!(error instanceof NotIsolated)) throw error;
+      console.info(`zentrovik: the game without threads: ${error.message}`);
+    }
+    startGame(canShareMemory() ? builds.threads : builds.single);
   }
   begin().catch(failWith);
 })();

@@ -1,10 +1,13 @@
-// The game's speaker on the page. The game's sound thread writes its
-// samples into a ring in the program's shared memory, and speaker.js plays
-// them on the browser's audio thread, so that nothing the main thread does
-// can break a word. The page has one audio context for its life, at the
-// rate of the game's clips; the game opens its output for a phrase and
-// closes it after a silence, and the context is then only resumed and
-// suspended.
+// The game's speaker on the page, in one of two ways.
+//  - The game with threads writes its samples into a ring in the program's
+//    shared memory, and speaker.js plays them on the browser's audio
+//    thread, so that nothing the main thread does can break a word.
+//  - The game without threads (for browsers that give a page no shared
+//    memory) hands each clip over whole; it plays as an audio buffer,
+//    started at a time on the audio clock, which the main thread cannot
+//    break either.
+// The page has one audio context for its life, at the rate of the game's
+// clips, which is only resumed and suspended.
 //
 // Browsers let a page sound only after a gesture: the first tap or key
 // starts the context once. After that it runs while the game speaks, and
@@ -15,21 +18,23 @@
 'use strict';
 
 (() => {
-  const soundSupported = () =>
-    typeof AudioWorkletNode === 'function' && !!(window.AudioContext || window.webkitAudioContext);
+  const hasAudio = () => !!(window.AudioContext || window.webkitAudioContext);
+  const hasWorklet = () => typeof AudioWorkletNode === 'function';
   let audio = null;
   let speakerLoaded = null;
   let speakerFailed = false;
   let speakerNode = null;
+  let speakerWanted = false; // the game with threads is the one running
   let unlocked = false;    // a gesture has let the context start
   let speaking = false;    // the game's output is open
+  let clipsSounding = 0;   // clips handed over whole, not yet ended
   let lessonShown = false;
 
   // Runs the context or lets it sleep, as the page's state asks.
   function settle() {
     if (audio === null) return;
     const ready = unlocked && lessonShown && document.visibilityState === 'visible';
-    if (speaking || ready) {
+    if (speaking || clipsSounding > 0 || ready) {
       audio.resume().catch(() => {});
     } else {
       audio.suspend().catch(() => {});
@@ -38,7 +43,7 @@
 
   function audioContext() {
     if (audio === null) {
-      if (!soundSupported()) return undefined;
+      if (!hasAudio()) return undefined;
       const Context = window.AudioContext || window.webkitAudioContext;
       try {
         audio = new Context({ sampleRate: 22050 });
@@ -48,12 +53,19 @@
       // Where the browser lets it start by itself, it would run (and keep
       // a core awake) before the game has anything to say.
       settle();
-      speakerLoaded = audio.audioWorklet.addModule('speaker.js').catch((error) => {
-        console.warn('zentrovik: no speaker:', error);
-        speakerFailed = true;
-      });
+      if (speakerWanted) loadSpeaker();
     }
     return audio;
+  }
+
+  // The worklet of the game with threads, loaded with the context so that
+  // it is there for the first word.
+  function loadSpeaker() {
+    if (speakerLoaded !== null || audio === null) return;
+    speakerLoaded = audio.audioWorklet.addModule('speaker.js').catch((error) => {
+      console.warn('zentrovik: no speaker:', error);
+      speakerFailed = true;
+    });
   }
 
   const gestures = ['pointerdown', 'touchend', 'mousedown', 'keydown'];
@@ -71,7 +83,7 @@
 
   // The program's side (platform/web/AudioOutput.cpp).
   const speaker = {
-    usable: () => !speakerFailed && soundSupported(),
+    usable: () => !speakerFailed && hasAudio() && hasWorklet(),
     open(memory, taken, written, samples, capacity, rate) {
       if (speakerFailed) return false;
       speaking = true;
@@ -80,6 +92,7 @@
         speaking = false;
         return false;
       }
+      loadSpeaker();
       if (speakerNode === null) {
         speakerLoaded.then(() => {
           if (speakerNode !== null || speakerFailed) return;
@@ -101,8 +114,71 @@
     },
   };
 
+  // The program's side without threads (platform/web/single/SoundChannel.cpp).
+  // Each clip's audio buffer is made at its first play and kept; they all
+  // go to the speakers through one node.
+  const buffers = new Map();
+  const sources = new Map();
+  let output = null;
+  let handles = 0;
+  const clips = {
+    usable: hasAudio,
+    now() {
+      const context = audioContext();
+      return context === undefined ? -1 : context.currentTime;
+    },
+    // Plays clip `id` (its samples, 16 bits at `rate`, from `samples()`)
+    // from `when` on the audio clock; a handle for stop, or 0.
+    play(id, samples, rate, when) {
+      const context = audioContext();
+      if (context === undefined) return 0;
+      try {
+        let buffer = buffers.get(id);
+        if (buffer === undefined) {
+          const pcm = samples();
+          buffer = context.createBuffer(1, pcm.length, rate);
+          const data = buffer.getChannelData(0);
+          for (let i = 0; i < pcm.length; i++) data[i] = pcm[i] / 32768;
+          buffers.set(id, buffer);
+        }
+        if (output === null) {
+          output = context.createGain();
+          output.connect(context.destination);
+        }
+        const source = context.createBufferSource();
+        source.buffer = buffer;
+        source.connect(output);
+        const handle = ++handles;
+        sources.set(handle, source);
+        clipsSounding++;
+        source.onended = () => {
+          sources.delete(handle);
+          source.disconnect();
+          clipsSounding--;
+          settle();
+        };
+        source.start(when);
+        settle();
+        return handle;
+      } catch (error) {
+        console.warn('zentrovik: a clip did not play:', error);
+        return 0;
+      }
+    },
+    stop(handle) {
+      const source = sources.get(handle);
+      if (source !== undefined) source.stop();
+    },
+  };
+
   Zentrovik.sound = {
     speaker,
+    clips,
+    // The game with threads is starting: it speaks through the worklet.
+    wantSpeaker() {
+      speakerWanted = true;
+      loadSpeaker();
+    },
     // Whether a lesson, whose taps are answered by sound, is on the screen.
     lessonShown(shown) {
       lessonShown = shown;

@@ -1,11 +1,13 @@
-// Keeps every file of the game, so that after the first visit it starts
-// with no network, and answers with the headers that make the page
-// cross-origin isolated (the game's threads share memory), for servers
-// that do not send them.
+// Keeps the game's files, so that after the first visit it starts with no
+// network, and answers with the headers that make the page cross-origin
+// isolated (the game's threads share memory), for servers that do not send
+// them. Of the game's two builds only the one this browser runs is kept: it
+// is kept as it comes through here, or when the page asks for it.
 'use strict';
 
 const CACHE = 'zentrovik-@VERSION@';
 const FILES = @FILES@;
+const BUILD_FILES = @BUILD_FILES@;
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
@@ -18,6 +20,30 @@ self.addEventListener('activate', (event) => {
         names.filter((name) => name.startsWith('zentrovik-') && name !== CACHE).map((name) => caches.delete(name))))
       .then(() => self.clients.claim()));
 });
+
+// Keeps each of `files` (of the builds) that is not kept yet.
+async function keep(files) {
+  const cache = await caches.open(CACHE);
+  for (const file of files.filter((name) => BUILD_FILES.includes(name))) {
+    if (!(await cache.match(file))) await cache.add(file);
+  }
+}
+
+self.addEventListener('message', (event) => {
+  const files = event.data && event.data.keep;
+  if (Array.isArray(files)) event.waitUntil(keep(files).catch(() => {}));
+});
+
+// A build's file from the network, kept once it has come whole; the page
+// has it as it comes.
+async function fetchAndKeep(event) {
+  const response = await fetch(event.request);
+  if (response.ok) {
+    const copy = response.clone();
+    event.waitUntil(caches.open(CACHE).then((cache) => cache.put(event.request, copy)).catch(() => {}));
+  }
+  return response;
+}
 
 function isolated(response) {
   if (response.type === 'opaque' || response.status === 0) return response;
@@ -34,9 +60,10 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET' || url.origin !== self.location.origin) return;
   // The page itself is one file, whatever its address says after the path.
   const key = request.mode === 'navigate' ? new URL('./', self.location).href : request;
+  const ofBuild = BUILD_FILES.includes(url.pathname.slice(new URL('./', self.location).pathname.length));
   event.respondWith(
     caches.open(CACHE)
       .then((cache) => cache.match(key, { ignoreSearch: request.mode === 'navigate' }))
-      .then((cached) => cached || fetch(request))
+      .then((cached) => cached || (ofBuild ? fetchAndKeep(event) : fetch(request)))
       .then(isolated));
 });

@@ -1,0 +1,213 @@
+// The sound channel of a page without shared memory. Each clip is handed to
+// the browser whole, as an audio buffer that its audio thread plays from
+// start to end, so a busy moment of the page's one thread may hold back a
+// word but never break one. A play puts its clip on the page's audio clock
+// and lets its worker wait (Tasks.h) until the clip is nearly over; the
+// next word of the phrase is then put on the clock straight behind it.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "platform/Resources.h"
+#include "platform/SoundChannel.h"
+#include "platform/Threads.h"
+#include "platform/WaveClip.h"
+#include "platform/web/single/Tasks.h"
+
+namespace platform {
+namespace {
+
+// A player is let go this long before its clip ends, and its phrase's next
+// word is set to start where the clip ends: a page busy for less than this
+// leaves no gap between words. Like the threaded channel's one buffer, but
+// longer, as the page's thread does everything else too.
+constexpr double kReleaseAheadSeconds = 0.1;
+// A clip the page's audio clock does not play (the browser keeps its audio
+// stopped) is given up this long after it should have ended.
+constexpr double kStalledMs = 2000;
+constexpr double kUntilWoken = std::numeric_limits<double>::infinity();
+// While the clips' bytes are on their way, the preparer looks for them
+// this often.
+constexpr double kLookForClipsMs = 200;
+
+struct Clip {
+  int id = 0;  // the page keeps its audio buffer under this
+  TClipSamples samples;
+};
+
+// A clip on the page's audio clock.
+struct Sounding {
+  int source = 0;  // the page's handle for it; 0: none
+  double endsAt = 0;
+};
+
+struct Channel {
+  bool given = false;
+  std::vector<TResourceBytes> clips;  // given at start, until prepared
+  bool begun = false;
+  bool ready = false;
+  bool closed = false;
+  std::map<const std::uint8_t*, Clip> prepared;
+  int clipIds = 0;
+  std::uint64_t requests = 0;
+  // The clip whose player waits for it, and the rest of one whose player
+  // has been let go, which the next clip follows.
+  std::uint64_t playingRequest = 0;
+  Sounding playing;
+  Sounding rest;
+};
+
+Channel& TheChannel() {
+  static Channel* channel = new Channel;
+  return *channel;
+}
+
+// The page's side (sound.js). Whether it can sound at all:
+EM_JS(int, PageCanPlayClips, (), { return Module['clips'] && Module['clips'].usable() ? 1 : 0; });
+// The page's audio clock in seconds, or -1 when it has no audio.
+EM_JS(double, PageAudioNow, (), { return Module['clips'] ? Module['clips'].now() : -1; });
+// Plays `count` samples at kChannelRate from `when` on the audio clock; a
+// handle for the playing clip, or 0.
+EM_JS(int, PagePlayClip, (int id, const std::int16_t* samples, int count, int rate, double when), {
+  if (!Module['clips']) return 0;
+  return Module['clips'].play(id, () = > HEAP16.subarray(samples >> 1, (samples >> 1) + count),
+                              rate, when);
+});
+EM_JS(void, PageStopClip, (int source), {
+  if (Module['clips']) Module['clips'].stop(source);
+});
+
+void Stop(Sounding& sounding) {
+  if (sounding.source != 0) PageStopClip(sounding.source);
+  sounding = {};
+}
+
+// Forgets every clip on the clock; their players return.
+void StopAll(Channel& channel) {
+  Stop(channel.playing);
+  Stop(channel.rest);
+  channel.playingRequest = 0;
+  WakeTasks();
+}
+
+bool Keep(Channel& channel, TResourceBytes image) {
+  Clip clip;
+  if (!ConvertWave(image, clip.samples)) return false;
+  clip.id = ++channel.clipIds;
+  // A clip prepared before stays as it is: the page may be playing it.
+  channel.prepared.emplace(image.data(), std::move(clip));
+  return true;
+}
+
+// Converts the clips given at start, once their bytes are here, one at a
+// time between the page's other work.
+void PrepareClips(void*) {
+  Channel& channel = TheChannel();
+  while (!channel.closed &&
+         WaitForLateResources(std::chrono::milliseconds(0)) == TLateResources::Pending) {
+    WaitInTask(PageNow() + kLookForClipsMs);
+  }
+  std::vector<TResourceBytes> clips;
+  std::swap(clips, channel.clips);
+  for (const TResourceBytes& clip : clips) {
+    if (channel.closed) break;
+    Keep(channel, clip);
+    WaitInTask(0);
+  }
+  channel.ready = true;
+  WakeTasks();
+}
+
+void BeginPreparing(Channel& channel) {
+  if (channel.begun || channel.closed) return;
+  channel.begun = true;
+  if (!channel.given || !CreateThread(PrepareClips, nullptr)) {
+    channel.ready = true;
+    WakeTasks();
+  }
+}
+
+}  // namespace
+
+void StartSoundChannel(std::vector<TResourceBytes> clips) {
+  Channel& channel = TheChannel();
+  if (channel.given || channel.closed) return;
+  channel.given = true;
+  channel.clips = std::move(clips);
+}
+
+void BeginSoundPreparation() {
+  BeginPreparing(TheChannel());
+}
+
+bool PrepareSound(TResourceBytes image) {
+  Channel& channel = TheChannel();
+  return !channel.closed && Keep(channel, image);
+}
+
+void PlaySoundMemory(const std::uint8_t* image) {
+  Channel& channel = TheChannel();
+  if (image == nullptr) return;
+  BeginPreparing(channel);  // a clip is wanted now
+  while (!channel.ready && !channel.closed && InTask()) WaitInTask(kUntilWoken);
+  if (channel.closed || !channel.ready) return;
+  auto found = channel.prepared.find(image);
+  if (found == channel.prepared.end()) {
+    if (!PrepareSound(ImageFromHeader(image))) return;
+    found = channel.prepared.find(image);
+  }
+  if (PageCanPlayClips() == 0) return;
+  const double now = PageAudioNow();
+  if (now < 0) return;
+
+  // A newer request stops the clip whose player still waits for it; a
+  // clip whose player has gone on keeps its rest, and this one follows it:
+  // most likely it is the next word of the same phrase.
+  Stop(channel.playing);
+  const bool follows = channel.rest.source != 0 && channel.rest.endsAt > now;
+  const double when = follows ? channel.rest.endsAt : now;
+  const Clip& clip = found->second;
+  const int source = PagePlayClip(clip.id, clip.samples.data(),
+                                  static_cast<int>(clip.samples.size()), kChannelRate, when);
+  const std::uint64_t mine = ++channel.requests;
+  channel.playingRequest = source != 0 ? mine : 0;
+  const double seconds = static_cast<double>(clip.samples.size()) / kChannelRate;
+  channel.playing = {source, when + seconds};
+  WakeTasks();  // the player of a stopped clip returns
+  if (source == 0) return;
+
+  const double givenUpAt = PageNow() + (when - now + seconds) * 1000 + kStalledMs;
+  while (InTask()) {
+    if (channel.closed || channel.playingRequest != mine) return;
+    const double left = channel.playing.endsAt - PageAudioNow();
+    if (left <= kReleaseAheadSeconds) {
+      channel.rest = channel.playing;
+      channel.playing = {};
+      channel.playingRequest = 0;
+      return;
+    }
+    if (PageNow() >= givenUpAt) {
+      StopAll(channel);
+      return;
+    }
+    WaitInTask(std::min(givenUpAt, PageNow() + (left - kReleaseAheadSeconds) * 1000));
+  }
+}
+
+void SoundDeviceRemoved(std::uint32_t) {
+  // The page's audio outlives its devices: the browser moves it to the next one.
+}
+
+void CloseSoundChannel() {
+  Channel& channel = TheChannel();
+  if (channel.closed) return;
+  channel.closed = true;
+  StopAll(channel);
+  channel.prepared.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,156 @@
+// Worker threads of a page without shared memory, as fibers (Asyncify):
+// each has a stack of its own and runs between the page's other work,
+// until it waits (WaitInTask) or ends. The fibers are run by
+// ZentrovikRunTasks, which the page calls from a timer when one is due, so
+// that the frames a fiber leaves and comes back to are only its own and
+// the scheduler's.
+#include <emscripten.h>
+#include <emscripten/fiber.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "platform/Threads.h"
+#include "platform/web/single/Tasks.h"
+
+namespace platform {
+namespace {
+
+// A phrase's worker needs a few hundred bytes of C stack; the room to keep
+// its frames in while it waits is smaller still.
+constexpr std::size_t kTaskStackBytes = 64 * 1024;
+constexpr std::size_t kTaskFramesBytes = 8 * 1024;
+constexpr std::size_t kSchedulerFramesBytes = 4 * 1024;
+
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+// Room for a stack, aligned as the stack pointer must be.
+template <std::size_t Bytes>
+struct alignas(16) StackRoom {
+  std::byte bytes[Bytes];
+};
+
+struct Task {
+  emscripten_fiber_t fiber;
+  TThreadProcedure procedure = nullptr;
+  void* parameter = nullptr;
+  double wakeAt = 0;  // due now
+  bool finished = false;
+  std::unique_ptr<StackRoom<kTaskStackBytes>> stack =
+      std::make_unique<StackRoom<kTaskStackBytes>>();
+  std::unique_ptr<StackRoom<kTaskFramesBytes>> frames =
+      std::make_unique<StackRoom<kTaskFramesBytes>>();
+};
+
+struct Scheduler {
+  emscripten_fiber_t fiber;
+  StackRoom<kSchedulerFramesBytes> frames;
+  std::vector<std::unique_ptr<Task>> tasks;
+  Task* running = nullptr;
+  double armedFor = kNever;  // the page's timer is set for then
+};
+
+// Never destroyed: a fiber may be waiting while the page ends.
+Scheduler& TheScheduler() {
+  static Scheduler* scheduler = new Scheduler;
+  return *scheduler;
+}
+
+// Calls ZentrovikRunTasks once `delay` milliseconds have passed, in place
+// of any earlier call still to come.
+EM_JS(void, ArmTaskTimer, (double delay), {
+  if (Module['zentrovikTaskTimer']) clearTimeout(Module['zentrovikTaskTimer']);
+  Module['zentrovikTaskTimer'] = setTimeout(() = >
+                                                 {
+                                                   Module['zentrovikTaskTimer'] = 0;
+                                                   Module['_ZentrovikRunTasks']();
+                                                 },
+                                            Math.max(0, delay));
+});
+
+// Sets the page's timer for the earliest waiting worker, unless it is set
+// for that already.
+void Arm(Scheduler& scheduler) {
+  double earliest = kNever;
+  for (const auto& task : scheduler.tasks) earliest = std::min(earliest, task->wakeAt);
+  if (earliest == scheduler.armedFor) return;
+  scheduler.armedFor = earliest;
+  if (earliest != kNever) ArmTaskTimer(earliest - PageNow());
+}
+
+void TaskEntry(void* argument) {
+  auto& task = *static_cast<Task*>(argument);
+  task.procedure(task.parameter);
+  task.finished = true;
+  // A fiber never returns: the scheduler drops it and its stack.
+  emscripten_fiber_swap(&task.fiber, &TheScheduler().fiber);
+}
+
+}  // namespace
+
+double PageNow() {
+  return emscripten_get_now();
+}
+
+bool InTask() {
+  return TheScheduler().running != nullptr;
+}
+
+void WaitInTask(double deadline) {
+  Scheduler& scheduler = TheScheduler();
+  Task* task = scheduler.running;
+  if (task == nullptr) return;
+  task->wakeAt = deadline;
+  emscripten_fiber_swap(&task->fiber, &scheduler.fiber);
+}
+
+void WakeTasks() {
+  Scheduler& scheduler = TheScheduler();
+  for (const auto& task : scheduler.tasks) task->wakeAt = 0;
+  Arm(scheduler);
+}
+
+bool CreateThread(TThreadProcedure procedure, void* parameter) {
+  Scheduler& scheduler = TheScheduler();
+  auto task = std::make_unique<Task>();
+  task->procedure = procedure;
+  task->parameter = parameter;
+  emscripten_fiber_init(&task->fiber, TaskEntry, task.get(), task->stack->bytes, kTaskStackBytes,
+                        task->frames->bytes, kTaskFramesBytes);
+  scheduler.tasks.push_back(std::move(task));
+  Arm(scheduler);
+  return true;
+}
+
+}  // namespace platform
+
+// Runs each worker that is due once, until it waits or ends, then sets the
+// page's timer for the next one: a worker that only lets others have a
+// turn lets the page have one too.
+extern "C" EMSCRIPTEN_KEEPALIVE void ZentrovikRunTasks() {
+  using platform::Scheduler;
+  using platform::Task;
+  Scheduler& scheduler = platform::TheScheduler();
+  scheduler.armedFor = platform::kNever;
+  if (scheduler.running != nullptr) return;
+  emscripten_fiber_init_from_current_context(&scheduler.fiber, scheduler.frames.bytes,
+                                             platform::kSchedulerFramesBytes);
+  const double now = platform::PageNow();
+  std::vector<std::unique_ptr<Task>> due;
+  std::erase_if(scheduler.tasks, [&](std::unique_ptr<Task>& task) {
+    if (task->wakeAt > now) return false;
+    due.push_back(std::move(task));
+    return true;
+  });
+  for (std::unique_ptr<Task>& task : due) {
+    scheduler.running = task.get();
+    task->wakeAt = platform::kNever;
+    emscripten_fiber_swap(&scheduler.fiber, &task->fiber);
+    scheduler.running = nullptr;
+    if (!task->finished) scheduler.tasks.push_back(std::move(task));
+  }
+  platform::Arm(scheduler);
+}
