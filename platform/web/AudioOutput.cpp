@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/AudioOutput.h"
@@ -31,6 +32,10 @@ constexpr std::uint32_t kRingFrames = 8192;
 // page, may be a buffer late on a busy tablet without a break in a word,
 // while a tap is still heard at once.
 constexpr std::uint32_t kQueuedFrames = 2048;
+// Sound written over queued silence starts this far ahead of the frames the
+// worklet has taken (17 ms): it reads 128 frames at a time, and the
+// filling thread may be preempted between looking and writing.
+constexpr std::uint32_t kWorkletMargin = 384;
 // The thread looks at the ring again after this long even when the worklet
 // has not told it of its progress (a suspended page tells nothing).
 constexpr double kLookAgainMs = 50.0;
@@ -87,9 +92,22 @@ int OpenSpeaker(int rate) {
   return OpenSpeakerOnPage(&ring.taken, &ring.written, ring.samples, kRingFrames, rate);
 }
 
+bool HasSound(const std::int16_t* samples, std::uint32_t frames) {
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    if (samples[i] != 0) return true;
+  }
+  return false;
+}
+
 // Fills the ring ahead of the worklet with what the open output gives.
+// Sound that comes after silence does not wait behind the silence already
+// queued: it is written over it, from just ahead of the worklet, so that a
+// tap is heard at once.
 void Feed(Speaker& speaker) {
   Ring& ring = speaker.ring;
+  std::int16_t buffer[kQueuedFrames];
+  // Where the silence at the end of the ring begins, while it ends in silence.
+  std::optional<std::uint32_t> silentFrom;
   std::unique_lock lock(speaker.mutex);
   while (!speaker.stopping) {
     if (!speaker.playing) {
@@ -100,16 +118,22 @@ void Feed(Speaker& speaker) {
     std::uint32_t written = ring.written.load(std::memory_order_relaxed);
     const auto frames = static_cast<std::uint32_t>(speaker.frames);
     if (written - taken + frames <= kQueuedFrames) {
-      const std::uint32_t at = written % kRingFrames;
-      if (at + frames <= kRingFrames) {
-        speaker.fill(speaker.userdata, reinterpret_cast<std::uint8_t*>(ring.samples + at),
-                     static_cast<int>(frames * sizeof(std::int16_t)));
-      } else {
-        std::int16_t buffer[kQueuedFrames];
-        speaker.fill(speaker.userdata, reinterpret_cast<std::uint8_t*>(buffer),
-                     static_cast<int>(frames * sizeof(std::int16_t)));
-        for (std::uint32_t i = 0; i < frames; ++i) ring.samples[(at + i) % kRingFrames] = buffer[i];
+      speaker.fill(speaker.userdata, reinterpret_cast<std::uint8_t*>(buffer),
+                   static_cast<int>(frames * sizeof(std::int16_t)));
+      if (!HasSound(buffer, frames)) {
+        if (!silentFrom) silentFrom = written;
+      } else if (silentFrom) {
+        // Counters wrap: they are compared by their distance from `taken`,
+        // which is negative where the worklet has played past the mark.
+        const auto silenceAhead = static_cast<std::int32_t>(*silentFrom - taken);
+        const std::uint32_t start = silenceAhead >= static_cast<std::int32_t>(kWorkletMargin)
+                                        ? *silentFrom
+                                        : taken + kWorkletMargin;
+        if (start - taken < written - taken) written = start;
+        silentFrom.reset();
       }
+      for (std::uint32_t i = 0; i < frames; ++i)
+        ring.samples[(written + i) % kRingFrames] = buffer[i];
       written += frames;
       ring.written.store(written, std::memory_order_release);
       continue;

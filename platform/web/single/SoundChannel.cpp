@@ -74,8 +74,8 @@ EM_JS(double, PageAudioNow, (), { return Module['clips'] ? Module['clips'].now()
 // handle for the playing clip, or 0.
 EM_JS(int, PagePlayClip, (int id, const std::int16_t* samples, int count, int rate, double when), {
   if (!Module['clips']) return 0;
-  return Module['clips'].play(id, () = > HEAP16.subarray(samples >> 1, (samples >> 1) + count),
-                              rate, when);
+  return Module['clips'].play(
+      id, function() { return HEAP16.subarray(samples >> 1, (samples >> 1) + count); }, rate, when);
 });
 EM_JS(void, PageStopClip, (int source), {
   if (Module['clips']) Module['clips'].stop(source);

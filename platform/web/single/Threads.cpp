@@ -63,12 +63,12 @@ Scheduler& TheScheduler() {
 // of any earlier call still to come.
 EM_JS(void, ArmTaskTimer, (double delay), {
   if (Module['zentrovikTaskTimer']) clearTimeout(Module['zentrovikTaskTimer']);
-  Module['zentrovikTaskTimer'] = setTimeout(() = >
-                                                 {
-                                                   Module['zentrovikTaskTimer'] = 0;
-                                                   Module['_ZentrovikRunTasks']();
-                                                 },
-                                            Math.max(0, delay));
+  Module['zentrovikTaskTimer'] = setTimeout(
+      function() {
+        Module['zentrovikTaskTimer'] = 0;
+        Module['_ZentrovikRunTasks']();
+      },
+      Math.max(0, delay));
 });
 
 // Sets the page's timer for the earliest waiting worker, unless it is set

@@ -23,7 +23,11 @@ class Speaker extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const out = outputs[0][0];
     const taken = Atomics.load(this.taken, 0);
-    const available = (Atomics.load(this.written, 0) - taken) >>> 0;
+    // The game's thread writes sound that follows silence over the silence
+    // still queued, just ahead of what is taken here; should it ever fall
+    // behind this, nothing is played until it is ahead again.
+    let available = (Atomics.load(this.written, 0) - taken) >>> 0;
+    if (available > this.mask + 1) available = 0;
     const { samples, mask } = this;
     let used = 0;
     if (this.step === 1) {
