@@ -42,6 +42,12 @@ function makeSpeaker(capacity, contextRate) {
       assert.equal(speaker.process([], [[out]]), true, 'the speaker plays for the page\'s life');
       return { out: Array.from(out, (v) => Math.round(v * 32768)), taken: (Atomics.load(counters, 0) - before) >>> 0 };
     },
+    // The game writes sound over silence still queued: its counter moves
+    // back to `frames`.
+    rewrite(frames, values) {
+      written = frames;
+      this.write(values);
+    },
     setTaken(frames) {
       Atomics.store(counters, 0, frames | 0);
       Atomics.store(counters, 1, frames | 0);
@@ -90,4 +96,20 @@ test('at twice the game\'s rate each frame is heard twice over, halfway steps be
   }
   assert.deepEqual(heard, ramp(0, 3 * QUANTUM).map((i) => 50 * i), 'one step of half a frame per sample');
   assert.equal(taken, (3 * QUANTUM) / 2, 'half a ring frame per page frame');
+});
+
+test('sound written over queued silence is played from there; a counter fallen behind plays silence until ahead again', () => {
+  const speaker = makeSpeaker(1024, 22050);
+  speaker.write(new Array(4 * QUANTUM).fill(0));
+  speaker.play();
+  // Two blocks ahead of what was taken, over the silence queued after it.
+  speaker.rewrite(3 * QUANTUM, ramp(1, QUANTUM));
+  assert.deepEqual(speaker.play(), { out: new Array(QUANTUM).fill(0), taken: QUANTUM });
+  assert.deepEqual(speaker.play(), { out: new Array(QUANTUM).fill(0), taken: QUANTUM });
+  assert.deepEqual(speaker.play().out, ramp(1, QUANTUM), 'the sound comes straight after');
+  // Written back behind what has been taken: nothing is taken or played.
+  speaker.rewrite(2 * QUANTUM, ramp(1, QUANTUM));
+  assert.deepEqual(speaker.play(), { out: new Array(QUANTUM).fill(0), taken: 0 });
+  speaker.write(ramp(500, 2 * QUANTUM));
+  assert.deepEqual(speaker.play().out, ramp(500 + QUANTUM, QUANTUM), 'until the counter is ahead again');
 });
