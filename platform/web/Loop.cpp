@@ -9,6 +9,7 @@
 
 #include "platform/Forms.h"
 #include "platform/SoundChannel.h"
+#include "platform/Threads.h"
 
 namespace platform {
 namespace {
@@ -23,8 +24,10 @@ void TApplication::Run() {
   if (mainForm_ == nullptr) return;
   mainForm_->Show();
   // The sound is wanted a second after a lesson opens at the earliest; the
-  // clips are converted once the first window is up.
+  // clips are converted, and the workers of later threads made, once the
+  // first window is up.
   BeginSoundPreparation();
+  PrepareThreads();
 
   // Main-thread state of the loop; the lambdas below are members' code and
   // may use the application's private parts.

@@ -112,7 +112,14 @@ window.Zentrovik = (function () {
       if (typeof ErrorEvent === 'function' && error instanceof ErrorEvent) {
         page.fail('crashed', 'a thread: ' + error.message);
       } else {
-        page.fail('download', 'zentrovik.worker.js');
+        // WebKit also lets a worker fail now and then with no more said,
+        // while its file is there: the game then goes on with the others.
+        fetch('zentrovik.worker.js').then(function (response) {
+          if (!response.ok) throw new Error('HTTP ' + response.status);
+          if (window.console) console.warn('zentrovik: a worker did not start');
+        }).catch(function () {
+          page.fail('download', 'zentrovik.worker.js');
+        });
       }
     } else if (typeof WebAssembly === 'object' && error instanceof WebAssembly.RuntimeError) {
       page.fail('crashed', String(error));
