@@ -1,7 +1,9 @@
-// The web page in a real browser, one engine per run: Chromium, Firefox
-// ESR or WebKitGTK (ZENTROVIK_ENGINE), driven as tests/web/engines.mjs
-// tells. Run by tests/web/run.sh, which serves the site with the tests'
-// probes (tests/web/hooks/) and sets the environment.
+// The web page in a real browser, one engine variant per run
+// (ZENTROVIK_ENGINE): Chromium, Firefox ESR or WebKitGTK, each driven and
+// set up as tests/web/engines.mjs tells, so that the page takes the game
+// with threads or the one without. Run by tests/web/run.sh, which serves
+// the site on the variant's kind of host with the tests' probes
+// (tests/web/hooks/) and sets the environment.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -9,7 +11,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { freePort, launch as launchEngine } from './engines.mjs';
+import { freePort, launch as launchEngine, variantNamed } from './engines.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -21,7 +23,7 @@ const root = env('ZENTROVIK_ROOT');
 const out = env('ZENTROVIK_OUT');
 const site = env('ZENTROVIK_SITE');
 const hooks = env('ZENTROVIK_HOOKS');
-const headersUrl = env('ZENTROVIK_HEADERS_URL');
+const siteUrl = env('ZENTROVIK_URL');
 const baselineUrl = env('ZENTROVIK_BASELINE_URL');
 const publisherUrl = process.env.ZENTROVIK_PUBLISHER_URL || 'https://zentrovik.ru/';
 
@@ -37,14 +39,27 @@ const figures = { engine };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// WebKit's Linux ports give no page shared memory, even an isolated one,
-// where Safari gives it to isolated pages; the switch stands in for
-// Safari's behaviour until the game starts without shared memory.
-const engineEnv = engine === 'webkit' ? { JSC_useSharedArrayBuffer: '1' } : {};
-const launch = () => launchEngine(engine, engineEnv);
+const variant = variantNamed(engine);
+const { driver, build } = variant;
+// The page is isolated unless neither the host nor the service worker
+// sends it the headers.
+const isolated = variant.host === 'headers' || !variant.bypassServiceWorker;
+const launch = () => launchEngine(engine);
 const close = async (browser) => {
   if (browser) await browser.close();
 };
+
+// The files of each build of the game; the rest of the site is common.
+const buildFiles = {
+  threads: ['zentrovik.js', 'zentrovik.wasm', 'zentrovik.worker.js'],
+  single: ['zentrovik-single.js', 'zentrovik-single.wasm'],
+};
+// The builds the page has started, by their marks.
+const buildsStarted = (page) => page.evaluate(() => performance.getEntriesByType('mark')
+  .map((m) => m.name).filter((n) => n.startsWith('zentrovik-build-')).map((n) => n.slice('zentrovik-build-'.length)));
+async function assertBuild(page, what = '') {
+  assert.deepEqual(await buildsStarted(page), [build], `the page takes the ${build} build${what}`);
+}
 
 // What the page did that it should not, from the probes: errors, blocked
 // content, requests leaving the machine.
@@ -171,9 +186,11 @@ function recordSound(page, file) {
     state.running = false;
     await state.done;
   };
-  // The page's time at which byte `offset` of the recording was heard.
+  // The page's time at which byte `offset` of the recording was heard, or
+  // null where the engine does not tell.
   state.heardAt = (offset) => {
     const block = state.blocks.filter((b) => b.start <= offset).at(-1);
+    if (block.heardAt === null) return null;
     return block.heardAt + (1000 * (offset - block.start)) / 2 / RATE;
   };
   return state;
@@ -193,19 +210,21 @@ async function hear(file, from, seconds, ...keys) {
 }
 
 // --- the page under its own policy ------------------------------------------
-describe(`${engine}: the page, served with the headers a host sends`, () => {
+const hostKind = variant.host === 'plain' ? 'with no headers at all' : 'with the headers a host sends';
+describe(`${engine}: the page, served ${hostKind}`, () => {
   let browser;
   let page;
   before(async () => {
     browser = await launch();
     page = await browser.newPage();
-    await page.goto(headersUrl);
+    await page.goto(siteUrl);
     await waitForMark(page, shown(MENU));
   });
   after(() => close(browser));
 
-  test('is isolated, keeps to its policy, and asks nothing of other hosts', async () => {
-    assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
+  test(`is ${isolated ? '' : 'not '}isolated, takes the ${build} build, keeps to its policy, and asks nothing of other hosts`, async () => {
+    assert.equal(await page.evaluate(() => window.crossOriginIsolated), isolated);
+    await assertBuild(page);
     const seen = await misdeeds(page);
     assert.deepEqual(seen, { errors: [], violations: [], foreign: [] });
     const stored = await page.evaluate(() => localStorage.length + sessionStorage.length + document.cookie.length);
@@ -349,159 +368,221 @@ async function processTreeSeconds(pid) {
 
 // --- a whole lesson by taps, with its sound ---------------------------------
 // Known faults, run and reported but not failing the run until mended:
-// - WebKitGTK, with its shared-memory switch: the first worker the game
-//   starts for a phrase fails to load ("worker sent an error", with no
-//   more said), so the lesson's first phrase is lost and later ones come
-//   late;
-// - Firefox: the phrase a jar tap starts is not heard (the counting that
-//   follows is), whether the tap is a touch or a click, and the next jar
-//   tap is not answered.
+// - WebKitGTK with its shared-memory switch (not run by default): it lets
+//   some workers fail to start with no more said, at random (a two-line
+//   worker too), so a thread of the game may never run and the lesson
+//   stays silent.
 const lessonTodo = {
-  webkit: 'WebKitGTK loses the first phrase worker',
-  firefox: 'Firefox loses the phrase of a jar tap',
+  webkit: 'WebKitGTK with the switch fails to start some workers',
 }[engine] || false;
-describe(`${engine}: a whole lesson 1 played by taps`, () => {
-  let browser;
-  let page;
-  const sound = path.join(out, 'lesson-sound.raw');
-  const expected = [];
-  const expect = (...keys) => expected.push(...keys);
-  let from = 0;
-  let recording;
-  async function heard(seconds, ...keys) {
-    const found = await hear(sound, from, seconds, ...keys);
-    from = found.offset + 2;
-    return found;
-  }
-  before(async () => {
-    browser = await launch();
-    page = await browser.newPage();
-    await page.goto(headersUrl);
-    await waitForMark(page, shown(MENU));
-    recording = recordSound(page, sound);
-  });
-  after(async () => {
-    if (recording) await recording.stop();
-    await close(browser);
-  });
 
-  test('the introduction is heard at its ticks, every clip whole', { todo: lessonTodo }, async () => {
-    await tapScene(page, MENU, 150, menuRow(1));
-    await waitForMark(page, shown(LESSON), 1, 10000);
-    expect('start0');
-    for (const d of [1, 2, 3]) expect('figure', String(d), `item${d}`);
-    expect('letspress');
-    const at = {};
-    at.start0 = (await heard(15, 'start0')).offset;
-    for (const d of [1, 2, 3]) {
-      at[`figure${d}`] = (await heard(15, 'figure')).offset;
-      at[`item${d}`] = (await heard(10, `item${d}`)).offset;
-    }
-    at.letspress = (await heard(10, 'letspress')).offset;
-    const seconds = (a, b) => (at[b] - at[a]) / 2 / RATE;
-    // The first word comes as the page's audio starts, on the tap that
-    // opened the lesson, which takes the browser up to 0.4 s more on a quiet
-    // machine: that gap may be short by twice that. Every later word keeps
-    // to its tick.
-    const ticks = [['start0', 'figure1', 3, 0.8], ['figure1', 'item1', 2], ['figure1', 'figure2', 5],
-      ['figure2', 'figure3', 5], ['figure3', 'letspress', 5]];
-    figures.firstWordLateMs = Math.round(1000 * (3 - seconds('start0', 'figure1')));
-    for (const [a, b, expectedSeconds, startLag = 0] of ticks) {
-      const gap = seconds(a, b);
-      assert.ok(gap >= expectedSeconds - 0.15 - startLag && gap <= expectedSeconds + 0.15,
-        `'${b}' comes ${gap.toFixed(3)} s after '${a}', not ${expectedSeconds} s`);
-    }
-  });
+// The page's main thread held 50 ms in every 200, as a slow tablet's
+// browser may hold it (layout, collection, other tabs): the game without
+// threads runs its phrases there, yet each clip, once started on the audio
+// clock, must be heard whole.
+const BUSY = { everyMs: 200, holdMs: 50 };
+function holdMainThread(page) {
+  return page.evaluate(({ everyMs, holdMs }) => {
+    const busy = { since: performance.now(), times: 0 };
+    window.zentrovikBusy = busy;
+    setInterval(() => {
+      const end = performance.now() + holdMs;
+      while (performance.now() < end) { /* held */ }
+      busy.times++;
+    }, everyMs);
+  }, BUSY);
+}
 
-  test('jars, quiz, prize and farewell; the menu comes back', { todo: lessonTodo }, async () => {
-    let nudge = 0;
-    const tapJar = async (k) => {
-      // A child's taps never land twice on one spot.
-      nudge = (nudge + 1) % 3;
-      const x = 241 + 106 * ((k - 1) % 3) + 53 + 4 * (nudge - 1);
-      const y = 90 + 160 * Math.floor((k - 1) / 3) + 80 + 3 * (nudge - 1);
-      await tapScene(page, LESSON, x, y);
-    };
-    const counting = (k) => {
-      for (let i = 1; i < k; i++) expect(`${i}th`);
-      expect(`item${k}`);
-    };
-    let round = 0;
-    for (const jar of [2, 3, 1]) {
-      round++;
-      const tapsBefore = (await page.evaluate(() => window.zentrovikTest.taps)).length;
-      await tapJar(jar);
-      expect(`item${jar}`, 'count', 'figure', String(jar));
-      counting(jar);
-      expect(jar % 2 ? 'molod' : 'umniza');
-      const first = await heard(15, `item${jar}`);
-      if (round === 1) {
-        const taps = await page.evaluate(() => window.zentrovikTest.taps);
-        figures.jarTapToSoundMs = Math.round(recording.heardAt(first.offset) - taps[tapsBefore].time);
-      }
-      await heard(15, 'figure');
-      if (round < 3) {
-        expect('press');
-        await heard(30, 'press');
+// The lesson's journey, its sound recorded into files named with `prefix`
+// and its figures kept in `into`.
+function wholeLesson({ title, prefix, into, busy = false }) {
+  describe(`${engine}: ${title}`, () => {
+    let browser;
+    let page;
+    const sound = path.join(out, `${prefix}-sound.raw`);
+    const expected = [];
+    const expect = (...keys) => expected.push(...keys);
+    let from = 0;
+    let recording;
+    async function heard(seconds, ...keys) {
+      try {
+        const found = await hear(sound, from, seconds, ...keys);
+        from = found.offset + 2;
+        return found;
+      } catch (error) {
+        const state = await page.evaluate(() => window.zentrovikTest.state()).catch((e) => e.message);
+        error.message += `\nthe page: ${JSON.stringify(state)}`;
+        throw error;
       }
     }
-    expect('ask0');
-    await heard(20, 'ask0');
-    let target = Number((await heard(10, 'item1', 'item2', 'item3')).key.slice(4));
-    expect(`item${target}`);
-    let right = 0;
-    for (let q = 1; q <= 4; q++) {
-      const answer = q % 2 ? target : (target % 3) + 1;
-      const judgement = q % 2 ? 'true' : 'false';
-      if (q % 2) right++;
-      await tapJar(answer);
-      expect('count');
-      counting(answer);
-      expect(judgement);
-      assert.equal((await heard(20, 'true', 'false')).key, judgement, `question ${q}`);
-      if (q < 4) {
-        expect('ask0');
-        await heard(10, 'ask0');
-        const next = Number((await heard(10, 'item1', 'item2', 'item3')).key.slice(4));
-        assert.notEqual(next, target);
-        target = next;
-        expect(`item${target}`);
-      }
-    }
-    const stars = 3 + right;
-    const suffix = (n) => (n === 3 || n === 4 ? 'st34' : 'st56');
-    expect('prize', 'st34', 'count');
-    for (let k = 1; k < stars; k++) expect('bonus', `${k}th`);
-    expect('bonus', String(stars), suffix(stars), 'congratulation', 'prize', String(stars), suffix(stars), 'molod');
-    await heard(20, 'prize');
-    await heard(30, 'congratulation');
-    await heard(20, 'molod');
-    await waitForMark(page, shown(MENU), 2, 15000);
-    await sleep(1500);
-    fs.writeFileSync(path.join(out, 'lesson-expected.txt'), `${expected.join('\n')}\n`);
-    const { stdout } = await run('python3', [clipsPy, 'check', sound, wavs, path.join(out, 'lesson-expected.txt')])
-      .catch((error) => assert.fail(`the clips heard differ from those expected:\n${error.stdout}`));
-    fs.writeFileSync(path.join(out, 'lesson-clips-compared.txt'), stdout);
-  });
+    before(async () => {
+      browser = await launch();
+      page = await browser.newPage();
+      await page.goto(siteUrl);
+      await waitForMark(page, shown(MENU));
+      await assertBuild(page);
+      recording = recordSound(page, sound);
+      if (busy) await holdMainThread(page);
+    });
+    after(async () => {
+      if (recording) await recording.stop();
+      await close(browser);
+    });
 
-  test('no clip of the lesson has a gap', { todo: lessonTodo }, async () => {
-    const result = await run('python3', [clipsPy, 'whole', sound, wavs]).catch((error) => error);
-    fs.writeFileSync(path.join(out, 'lesson-clips-whole.txt'), result.stdout);
-    const faults = result.stdout.split('\n').filter((line) => /GAP|CUT|^clips /.test(line)).join('\n');
-    assert.equal(result.code ?? 0, 0, `a clip was not played whole:\n${faults}`);
-    const summary = result.stdout.match(/clips (\d+) whole (\d+) replaced (\d+) gaps (\d+) cuts (\d+)/);
-    assert.ok(summary, result.stdout);
-    figures.lessonClips = { heard: Number(summary[1]), whole: Number(summary[2]), replacedByTheNext: Number(summary[3]),
-      gaps: Number(summary[4]), cuts: Number(summary[5]) };
-    const pauses = result.stdout.match(/silence between clips of a phrase: median ([\d.]+) ms, max ([\d.]+) ms/);
-    if (pauses) figures.phraseSilenceMs = { median: Number(pauses[1]), max: Number(pauses[2]) };
+    test('the introduction is heard at its ticks, every clip whole', { todo: lessonTodo }, async () => {
+      await tapScene(page, MENU, 150, menuRow(1));
+      await waitForMark(page, shown(LESSON), 1, 10000);
+      expect('start0');
+      for (const d of [1, 2, 3]) expect('figure', String(d), `item${d}`);
+      expect('letspress');
+      const at = {};
+      at.start0 = (await heard(15, 'start0')).offset;
+      for (const d of [1, 2, 3]) {
+        at[`figure${d}`] = (await heard(15, 'figure')).offset;
+        at[`item${d}`] = (await heard(10, `item${d}`)).offset;
+      }
+      at.letspress = (await heard(10, 'letspress')).offset;
+      const seconds = (a, b) => (at[b] - at[a]) / 2 / RATE;
+      // The first word comes as the page's audio starts, on the tap that
+      // opened the lesson, which takes the browser up to 0.4 s more on a quiet
+      // machine: that gap may be short by twice that. Every later word keeps
+      // to its tick.
+      const ticks = [['start0', 'figure1', 3, 0.8], ['figure1', 'item1', 2], ['figure1', 'figure2', 5],
+        ['figure2', 'figure3', 5], ['figure3', 'letspress', 5]];
+      into.firstWordLateMs = Math.round(1000 * (3 - seconds('start0', 'figure1')));
+      for (const [a, b, expectedSeconds, startLag = 0] of ticks) {
+        const gap = seconds(a, b);
+        assert.ok(gap >= expectedSeconds - 0.15 - startLag && gap <= expectedSeconds + 0.15,
+          `'${b}' comes ${gap.toFixed(3)} s after '${a}', not ${expectedSeconds} s`);
+      }
+    });
+
+    test('jars, quiz, prize and farewell; the menu comes back', { todo: lessonTodo }, async () => {
+      let nudge = 0;
+      const tapJar = async (k) => {
+        // A child's taps never land twice on one spot.
+        nudge = (nudge + 1) % 3;
+        const x = 241 + 106 * ((k - 1) % 3) + 53 + 4 * (nudge - 1);
+        const y = 90 + 160 * Math.floor((k - 1) / 3) + 80 + 3 * (nudge - 1);
+        await tapScene(page, LESSON, x, y);
+      };
+      const counting = (k) => {
+        for (let i = 1; i < k; i++) expect(`${i}th`);
+        expect(`item${k}`);
+      };
+      let round = 0;
+      for (const jar of [2, 3, 1]) {
+        round++;
+        const tapsBefore = (await page.evaluate(() => window.zentrovikTest.taps)).length;
+        await tapJar(jar);
+        expect(`item${jar}`, 'count', 'figure', String(jar));
+        counting(jar);
+        expect(jar % 2 ? 'molod' : 'umniza');
+        const first = await heard(15, `item${jar}`);
+        if (round === 1) {
+          const taps = await page.evaluate(() => window.zentrovikTest.taps);
+          const heardAt = recording.heardAt(first.offset);
+          into.jarTapToSoundMs = heardAt === null ? null : Math.round(heardAt - taps[tapsBefore].time);
+        }
+        await heard(15, 'figure');
+        if (round < 3) {
+          expect('press');
+          await heard(30, 'press');
+        }
+      }
+      expect('ask0');
+      await heard(20, 'ask0');
+      let target = Number((await heard(10, 'item1', 'item2', 'item3')).key.slice(4));
+      expect(`item${target}`);
+      let right = 0;
+      for (let q = 1; q <= 4; q++) {
+        const answer = q % 2 ? target : (target % 3) + 1;
+        const judgement = q % 2 ? 'true' : 'false';
+        if (q % 2) right++;
+        await tapJar(answer);
+        expect('count');
+        counting(answer);
+        expect(judgement);
+        assert.equal((await heard(20, 'true', 'false')).key, judgement, `question ${q}`);
+        if (q < 4) {
+          expect('ask0');
+          await heard(10, 'ask0');
+          const next = Number((await heard(10, 'item1', 'item2', 'item3')).key.slice(4));
+          assert.notEqual(next, target);
+          target = next;
+          expect(`item${target}`);
+        }
+      }
+      const stars = 3 + right;
+      const suffix = (n) => (n === 3 || n === 4 ? 'st34' : 'st56');
+      expect('prize', 'st34', 'count');
+      for (let k = 1; k < stars; k++) expect('bonus', `${k}th`);
+      expect('bonus', String(stars), suffix(stars), 'congratulation', 'prize', String(stars), suffix(stars), 'molod');
+      await heard(20, 'prize');
+      await heard(30, 'congratulation');
+      await heard(20, 'molod');
+      await waitForMark(page, shown(MENU), 2, 15000);
+      await sleep(1500);
+      if (busy) {
+        const held = await page.evaluate(() => ({ ...window.zentrovikBusy, ms: performance.now() - window.zentrovikBusy.since }));
+        into.mainThreadHeld = { times: held.times, seconds: Math.round(held.ms / 1000) };
+        assert.ok(held.times > held.ms / BUSY.everyMs / 2, `the main thread was held ${held.times} times in ${held.ms} ms`);
+      }
+      fs.writeFileSync(path.join(out, `${prefix}-expected.txt`), `${expected.join('\n')}\n`);
+      const { stdout } = await run('python3', [clipsPy, 'check', sound, wavs, path.join(out, `${prefix}-expected.txt`)])
+        .catch((error) => assert.fail(`the clips heard differ from those expected:\n${error.stdout}`));
+      fs.writeFileSync(path.join(out, `${prefix}-clips-compared.txt`), stdout);
+    });
+
+    // A tap may stop a word for the next; but the words of one phrase come
+    // one after the other, none over the end of the one before (which
+    // also hides the later word's start from the search for it).
+    test('every clip of the lesson is heard whole, none over the end of the one before', { todo: lessonTodo }, async () => {
+      const result = await run('python3', [clipsPy, 'whole', sound, wavs]).catch((error) => error);
+      fs.writeFileSync(path.join(out, `${prefix}-clips-whole.txt`), result.stdout);
+      // Recorded whether or not the lesson passes: they are the figures
+      // compared between the quiet and the busy page.
+      const summary = result.stdout.match(/clips (\d+) whole (\d+) replaced (\d+) gaps (\d+) cuts (\d+)/);
+      if (summary) {
+        into.lessonClips = { heard: Number(summary[1]), whole: Number(summary[2]), replacedByTheNext: Number(summary[3]),
+          gaps: Number(summary[4]), cuts: Number(summary[5]) };
+      }
+      const pauses = result.stdout.match(/silence between clips of a phrase: median ([\d.]+) ms, max ([\d.]+) ms \((\d+)\)/);
+      if (pauses) into.phraseSilenceMs = { median: Number(pauses[1]), max: Number(pauses[2]), between: Number(pauses[3]) };
+      // A clip the next one took over in its last hundredths of a second
+      // (to the hundredth that clips.py tells) was overlapped, not stopped.
+      const overlapped = [...result.stdout.matchAll(/^\s*([\d.]+) s\s+(\S+)\s+replaced by the next clip at ([\d.]+) of ([\d.]+) s/gm)]
+        .map(([line, , , at, length]) => ({ line: line.trim(), ms: Math.round(1000 * (Number(length) - Number(at))) }))
+        .filter(({ ms }) => ms <= 30);
+      into.overlappedByTheNext = { count: overlapped.length, maxMs: Math.max(0, ...overlapped.map(({ ms }) => ms)) };
+      const faults = [...result.stdout.split('\n').filter((line) => /GAP|CUT/.test(line)).map((line) => line.trim()),
+        ...overlapped.map(({ line, ms }) => `${line}: the next began over its last ${ms} ms`)];
+      assert.deepEqual(faults, [], 'every clip is heard whole, and after the one before');
+      assert.ok(summary && Number(summary[1]) > 0, `nothing was heard:\n${result.stdout}`);
+      assert.equal(result.code ?? 0, 0, result.stdout);
+    });
   });
-});
+}
+
+wholeLesson({ title: 'a whole lesson 1 played by taps', prefix: 'lesson', into: figures });
+// The game with threads plays from the audio thread, out of the main
+// thread's way; the one without is tried with its main thread busy too,
+// in one engine: its timing is the page's own in each (WebKitGTK was seen
+// to fail it as Chromium does), and a lesson takes two minutes.
+if (engine === 'chromium-single') {
+  figures.busyMainThread = {};
+  wholeLesson({
+    title: `a whole lesson 1 played by taps, the main thread held ${BUSY.holdMs} ms in every ${BUSY.everyMs}`,
+    prefix: 'busy-lesson',
+    into: figures.busyMainThread,
+    busy: true,
+  });
+}
 
 // --- the speech file never comes ---------------------------------------------
 // The game's own fallback, the same in every engine: tried where the driver
 // can refuse a request to the page and keep its service worker out.
-describe(`${engine}: without its speech file`, { skip: engine !== 'chromium' && 'needs CDP' }, () => {
+describe(`${engine}: without its speech file`, { skip: driver !== 'chromium' && 'needs CDP' }, () => {
   let browser;
   after(() => close(browser));
 
@@ -520,8 +601,9 @@ describe(`${engine}: without its speech file`, { skip: engine !== 'chromium' && 
         request.continue();
       }
     });
-    await page.goto(headersUrl);
+    await page.goto(siteUrl);
     await waitForMark(page, shown(MENU));
+    await assertBuild(page);
     const recording = recordSound(page, sound);
     await tapScene(page, MENU, 150, menuRow(1));
     await waitForMark(page, shown(LESSON), 1, 10000);
@@ -543,9 +625,14 @@ describe(`${engine}: without its speech file`, { skip: engine !== 'chromium' && 
 // --- offline, with and without isolation headers -------------------------------
 // A host that sends no headers at all (as free static hosts do) leaves the
 // page to make itself isolated through its service worker; either way,
-// after one visit the game starts with the server gone.
+// after one visit the game starts with the server gone, and the service
+// worker has kept the common files and those of the build the browser runs,
+// not the other's. A page that passes its service worker by has nothing
+// kept to start from with no network, so this is tried only where the
+// worker is in charge (not in chromium-single).
+const offlineSkip = variant.bypassServiceWorker && 'the service worker is passed by, so nothing is kept for offline use';
 for (const host of ['plain', 'headers']) {
-  describe(`${engine}: served ${host === 'plain' ? 'with no headers at all' : 'with headers'}, then with no network`, () => {
+  describe(`${engine}: served ${host === 'plain' ? 'with no headers at all' : 'with headers'}, then with no network`, { skip: offlineSkip }, () => {
     let browser;
     let server;
     let url;
@@ -575,63 +662,53 @@ for (const host of ['plain', 'headers']) {
       await close(browser);
     });
 
-    test('the page is isolated and the game runs', async () => {
+    test(`the page is isolated and the game runs, with the ${build} build`, async () => {
       page = await browser.newPage();
       await page.goto(url);
       await waitForMark(page, shown(MENU), 1, 90000);
       assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
+      await assertBuild(page);
       assert.deepEqual((await misdeeds(page)).foreign, []);
     });
 
     // The same page as the first visit, as a family reloads it on the road:
     // where the page made itself isolated, its own address was changed.
     test('with the network gone, a reload still starts the game, and another', async () => {
-      // The files are kept once the service worker is in charge of the page.
+      // The files are kept once the service worker is in charge of the page;
+      // the build's own, as they pass through it or when the started game
+      // asks, a moment later.
       await page.waitFor(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
-      const cached = await page.evaluate(async () => {
+      const otherBuild = Object.entries(buildFiles).filter(([name]) => name !== build).flatMap(([, files]) => files);
+      const wanted = ['', ...fs.readdirSync(site, { recursive: true })
+        .filter((name) => fs.statSync(path.join(site, name)).isFile())
+        .filter((name) => !/(^_headers|\.gz|^sw\.js|^index\.html)$/.test(name))
+        .filter((name) => !otherBuild.includes(name))].map((file) => `/${file}`);
+      const kept = () => page.evaluate(async () => {
         await navigator.serviceWorker.ready;
         const names = await caches.keys();
         const cache = await caches.open(names.find((n) => n.startsWith('zentrovik-')));
         return (await cache.keys()).map((r) => new URL(r.url).pathname);
       });
-      const files = fs.readdirSync(site, { recursive: true })
-        .filter((name) => fs.statSync(path.join(site, name)).isFile())
-        .filter((name) => !/(^_headers|\.gz|^sw\.js|^index\.html)$/.test(name));
-      for (const file of ['', ...files]) assert.ok(cached.includes(`/${file}`), `/${file} is kept for offline use`);
+      let cached = [];
+      for (const end = Date.now() + 20000; Date.now() < end; await sleep(250)) {
+        cached = await kept();
+        if (wanted.every((file) => cached.includes(file))) break;
+      }
+      for (const file of wanted) assert.ok(cached.includes(file), `${file} is kept for offline use`);
+      for (const file of otherBuild) assert.ok(!cached.includes(`/${file}`), `/${file}, of the other build, is not kept`);
       server.kill();
       await sleep(500);
       for (let reload = 1; reload <= 2; reload++) {
         await reloaded(page, () => page.reload(), shown(MENU));
         assert.equal(await page.evaluate(() => window.crossOriginIsolated), true, `reload ${reload}`);
         assert.equal(await page.evaluate(() => document.getElementById('failed').hidden), true, `reload ${reload}`);
+        await assertBuild(page, ` after reload ${reload}`);
       }
       await tapScene(page, MENU, 150, menuRow(1));
       await waitForMark(page, shown(LESSON), 1, 10000);
     });
   });
 }
-
-// --- WebKitGTK as Debian ships it ---------------------------------------------
-// Without the switch WebKit's Linux ports give the page no shared memory,
-// and the threaded game cannot start there: the page must say so, not
-// leave an empty bar.
-describe(`${engine}: as shipped, with no shared memory`, { skip: engine !== 'webkit' && 'WebKit only' }, () => {
-  let browser;
-  after(() => close(browser));
-
-  test('the page says in words that this browser cannot run the game', async () => {
-    browser = await launchEngine(engine, {});
-    const page = await browser.newPage();
-    const opened = Date.now();
-    await page.goto(headersUrl);
-    await page.waitFor(() => !document.getElementById('failed').hidden, { timeout: 10000 });
-    figures.noSharedMemoryMessageMs = Date.now() - opened;
-    assert.equal(await page.evaluate(() => typeof SharedArrayBuffer), 'undefined');
-    const title = await page.evaluate(() => document.getElementById('failure-title').textContent);
-    assert.equal(title, 'Этот браузер не может запустить игру');
-    await page.screenshot(path.join(out, 'no-shared-memory.png'));
-  });
-});
 
 // --- figures and pictures -----------------------------------------------------
 describe(`${engine}: figures and screenshots`, () => {
@@ -648,36 +725,42 @@ describe(`${engine}: figures and screenshots`, () => {
   test('start-up against an empty SDL page, and bytes of a first visit', async () => {
     const game = [];
     const empty = [];
-    const log = path.join(out, 'served-headers.log');
+    const log = path.join(out, 'served.log');
     for (let i = 0; i < 5; i++) {
-      for (const [list, target, mark] of [[game, headersUrl, shown(MENU)], [empty, baselineUrl, 'empty-frame']]) {
+      for (const [list, target, mark] of [[game, siteUrl, shown(MENU)], [empty, baselineUrl, 'empty-frame']]) {
         const context = await browser.newContext();
-        const page = await context.newPage();
-        const before = fs.existsSync(log) ? fs.statSync(log).size : 0;
-        await page.goto(target);
-        list.push(await waitForMark(page, mark, 1, 60000));
-        if (i === 0 && target === headersUrl) {
-          await sleep(5000);  // the service worker's own pass over the files
-          const lines = fs.readFileSync(log, 'utf8').slice(before).trim().split('\n');
-          figures.firstVisitBytes = lines.reduce((sum, line) => sum + Number(line.split(' ')[1]), 0);
+        try {
+          const page = await context.newPage();
+          const before = fs.existsSync(log) ? fs.statSync(log).size : 0;
+          await page.goto(target);
+          list.push(await waitForMark(page, mark, 1, 60000).catch((error) => {
+            throw new Error(`visit ${i + 1} of ${target}: ${error.message}`);
+          }));
+          if (i === 0 && target === siteUrl) {
+            await sleep(5000);  // the service worker's own pass over the files
+            const lines = fs.readFileSync(log, 'utf8').slice(before).trim().split('\n');
+            figures.firstVisitBytes = lines.reduce((sum, line) => sum + Number(line.split(' ')[1]), 0);
+          }
+        } finally {
+          await context.close();
         }
-        await context.close();
       }
     }
     figures.startupMs = { game: game.map(Math.round), empty: empty.map(Math.round) };
     figures.startupRatio = Number((median(game) / median(empty)).toFixed(2));
-    // WebKit neither uses the program's preload nor revalidates what its
-    // service worker stores, so it fetches the program and the speech twice.
-    const limit = engine === 'webkit' ? 5.5e6 : 2.5e6;
+    // WebKit does not revalidate what its service worker stores, so it
+    // fetches the program and the speech twice.
+    const limit = driver === 'webkit' ? 5.5e6 : 2.5e6;
     assert.ok(figures.firstVisitBytes < limit, `a first visit moves ${figures.firstVisitBytes} bytes`);
   });
 
-  // Sizes and densities of tablets and phones are Chromium's emulation.
-  test('screenshots at tablet and phone sizes', { skip: engine !== 'chromium' && 'needs device emulation' }, async () => {
+  // Sizes and densities of tablets and phones are Chromium's emulation; the
+  // pictures are those of either build, taken once.
+  test('screenshots at tablet and phone sizes', { skip: engine !== 'chromium' && 'Chromium with threads only' }, async () => {
     const sizes = [['tablet-landscape', 1280, 800, 2], ['tablet-portrait', 800, 1280, 2], ['phone', 390, 844, 3]];
     for (const [name, width, height, scale] of sizes) {
       const page = await browser.newPage({ width, height, deviceScaleFactor: scale, isMobile: true });
-      await page.goto(headersUrl);
+      await page.goto(siteUrl);
       await waitForMark(page, shown(MENU));
       await sleep(300);
       await page.screenshot(path.join(out, `${name}-menu.png`));

@@ -1,5 +1,6 @@
-// The page away from the happy path, in Debian's Chromium: every way the
-// game can fail to start, a phone held upright over a lesson, and the
+// The page away from the happy path, in Debian's Chromium: the pages that
+// cannot have the game with threads and start the one without, every way
+// the game can fail to start, a phone held upright over a lesson, and the
 // page's audio between taps. (A reload with the server gone is tried in
 // every engine by browser.test.mjs.)
 //
@@ -108,6 +109,68 @@ const lessonScene = { width: 800, height: 600 };
 const lessonRow = 90;    // the menu's row of lesson 1
 const exitButton = [780, 30];
 
+// --- where the game cannot have threads --------------------------------------------
+// Each way a page may be left without shared memory, made to happen in
+// Chromium: the page takes the game without threads.
+const withoutThreads = {
+  // As WebKitGTK: isolated, yet no shared memory. Chromium may add it to an
+  // isolated page after this has run, unless the name is taken for good.
+  noSharedMemory: {
+    name: 'no shared memory on an isolated page',
+    prepare: (page) => page.evaluateOnNewDocument(() => {
+      delete window.SharedArrayBuffer;
+      Object.defineProperty(window, 'SharedArrayBuffer', { value: undefined, writable: false, configurable: false });
+    }),
+  },
+  noWorkerPassing: {
+    name: 'no isolation headers and the service worker passed by',
+    plain: true,
+    prepare: (page) => page.setBypassServiceWorker(true),
+  },
+  // As a private window in Firefox.
+  noWorkers: {
+    name: 'no isolation headers and no service workers in this browser',
+    plain: true,
+    prepare: (page) => page.evaluateOnNewDocument(() => {
+      delete Navigator.prototype.serviceWorker;
+    }),
+  },
+};
+
+describe('where the page cannot share memory, the game without threads starts', () => {
+  const servers = {};
+  before(async () => {
+    servers.headers = await serve({ plain: false });
+    servers.plain = await serve({ plain: true });
+  });
+  after(async () => {
+    await servers.headers.stop();
+    await servers.plain.stop();
+  });
+
+  for (const way of Object.values(withoutThreads)) {
+    test(way.name, async () => {
+      const browser = await launch();
+      try {
+        const page = await newPage(browser);
+        await way.prepare(page);
+        const errors = [];
+        page.on('pageerror', (error) => errors.push(error.message));
+        await page.goto(way.plain ? servers.plain.url : servers.headers.url);
+        await waitForMark(page, MENU, 1, 30000);
+        const state = await page.evaluate(() => ({
+          builds: performance.getEntriesByType('mark').map((m) => m.name).filter((n) => n.startsWith('zentrovik-build-')),
+          failed: !document.getElementById('failed').hidden,
+        }));
+        assert.deepEqual(state, { builds: ['zentrovik-build-single'], failed: false });
+        assert.deepEqual(errors, []);
+      } finally {
+        await close(browser);
+      }
+    });
+  }
+});
+
 // --- where the game cannot start ----------------------------------------------------
 // Each cause the page can meet in Chromium, made to happen, with the words
 // the parent must see. The advice names the browsers and the desktop game.
@@ -119,18 +182,19 @@ const failures = [
     args: ['--js-flags=--jitless'],
     title: 'Этот браузер не может запустить игру',
   },
-  {
-    // As WebKitGTK: isolated, yet no shared memory. Chromium may add it to
-    // an isolated page after this has run, unless the name is taken for good.
-    name: 'no shared memory on an isolated page',
-    prepare: (page) => page.evaluateOnNewDocument(() => {
-      delete window.SharedArrayBuffer;
-      Object.defineProperty(window, 'SharedArrayBuffer', { value: undefined, writable: false, configurable: false });
-    }),
-    title: 'Этот браузер не может запустить игру',
-  },
   ...['zentrovik.js', 'zentrovik.wasm', 'zentrovik.worker.js'].map((file) => ({
     name: `${file} does not come`,
+    block: (url) => url.endsWith(`/${file}`),
+    title: 'Игра не загрузилась',
+    detail: file,
+    retry: true,
+  })),
+  // The same where the page takes the game without threads: no isolation
+  // headers, and the service worker passed by.
+  ...['zentrovik-single.js', 'zentrovik-single.wasm'].map((file) => ({
+    name: `${file} does not come, to a page that cannot be isolated`,
+    plain: true,
+    prepare: withoutThreads.noWorkerPassing.prepare,
     block: (url) => url.endsWith(`/${file}`),
     title: 'Игра не загрузилась',
     detail: file,
@@ -142,23 +206,6 @@ const failures = [
       { status: 200, contentType: 'text/html', body: '<!doctype html><p>Not here</p>' },
     title: 'Игра не загрузилась',
     detail: 'zentrovik.wasm',
-    retry: true,
-  },
-  {
-    name: 'no isolation headers and the service worker passed by',
-    plain: true,
-    prepare: (page) => page.setBypassServiceWorker(true),
-    title: 'Браузер не даёт игре запуститься',
-    retry: true,
-  },
-  {
-    // As a private window in Firefox.
-    name: 'no isolation headers and no service workers in this browser',
-    plain: true,
-    prepare: (page) => page.evaluateOnNewDocument(() => {
-      delete Navigator.prototype.serviceWorker;
-    }),
-    title: 'Браузер не даёт игре запуститься',
     retry: true,
   },
   {

@@ -165,9 +165,10 @@
         return 0;
       }
     },
-    stop(handle) {
+    // Stops a clip at `when` on the audio clock, or at once.
+    stop(handle, when) {
       const source = sources.get(handle);
-      if (source !== undefined) source.stop();
+      if (source !== undefined) source.stop(when > 0 ? when : 0);
     },
   };
 

@@ -12,6 +12,7 @@
     errors: [],
     taps: [],
     blocks: [],
+    contexts: [],
   };
   window.zentrovikTest = test;
   const describe = (value) => {
@@ -43,13 +44,35 @@
   // recorder on the audio thread, which hands over blocks of 16-bit samples
   // with the page's time at which each block's first sample is heard.
   // Nothing reaches the speakers before the recorder is ready, so nothing
-  // heard is missing from the recording.
+  // heard is missing from the recording. The recorder's code is loaded as
+  // the page makes its context, so that the first connection waits for
+  // nothing more than making the node: in Chromium, a clip started while
+  // the recorder's code was still loading (on a busy page, tens of
+  // milliseconds) was recorded that much short at its end, though the
+  // page had played it whole.
+  const recorderCode = new WeakMap();
+  const loadRecorder = (context) => {
+    if (!recorderCode.has(context)) recorderCode.set(context, context.audioWorklet.addModule('zentrovik-test/recorder.js'));
+    return recorderCode.get(context);
+  };
+  for (const name of ['AudioContext', 'webkitAudioContext']) {
+    const Context = window[name];
+    if (typeof Context !== 'function' || !('audioWorklet' in Context.prototype)) continue;
+    window[name] = class extends Context {
+      constructor(...args) {
+        super(...args);
+        test.contexts.push(this);
+        loadRecorder(this);
+      }
+    };
+  }
+  const recorders = new WeakMap();
   const connect = AudioNode.prototype.connect;
   AudioNode.prototype.connect = function (target, ...rest) {
     if (!(target instanceof AudioDestinationNode)) return connect.call(this, target, ...rest);
     const context = this.context;
-    if (!context.zentrovikRecorder) {
-      context.zentrovikRecorder = context.audioWorklet.addModule('zentrovik-test/recorder.js').then(() => {
+    if (!recorders.has(context)) {
+      recorders.set(context, loadRecorder(context).then(() => {
         const recorder = new AudioWorkletNode(context, 'zentrovik-recorder',
           { numberOfInputs: 1, numberOfOutputs: 1, channelCount: 1, channelCountMode: 'explicit' });
         recorder.port.onmessage = (event) => {
@@ -57,19 +80,31 @@
         };
         connect.call(recorder, context.destination);
         return recorder;
-      });
+      }));
     }
-    context.zentrovikRecorder.then((recorder) => connect.call(this, recorder));
+    recorders.get(context).then((recorder) => connect.call(this, recorder));
     return target;
   };
+  // The page's time at which a frame of the context is heard, from the
+  // context's output timestamp; null where there is none to trust.
+  // WebKitGTK's run on a clock of their own (twice as fast as the page's,
+  // seconds apart), and it tells no output latency to reckon with instead.
   function heardAt(context, frame) {
-    if (typeof context.getOutputTimestamp === 'function') {
-      const stamp = context.getOutputTimestamp();
-      if (stamp.performanceTime) return stamp.performanceTime + 1000 * (frame / context.sampleRate - stamp.contextTime);
-    }
-    const latency = (context.outputLatency || 0) + (context.baseLatency || 0);
-    return performance.now() + 1000 * (frame / context.sampleRate - context.currentTime + latency);
+    if (typeof context.getOutputTimestamp !== 'function') return null;
+    const stamp = context.getOutputTimestamp();
+    const age = performance.now() - stamp.performanceTime;
+    if (!stamp.performanceTime || age < -50 || age > 1000) return null;
+    return stamp.performanceTime + 1000 * (frame / context.sampleRate - stamp.contextTime);
   }
+
+  // What the page was doing, for a test's message when it heard nothing.
+  test.state = () => ({
+    errors: test.errors,
+    audio: test.contexts.map((c) => `${c.state} at ${c.currentTime.toFixed(2)} s`),
+    sinceLastTapMs: test.taps.length ? Math.round(performance.now() - test.taps.at(-1).time) : null,
+    visible: document.visibilityState,
+    failed: !document.getElementById('failed').hidden,
+  });
 
   // The blocks recorded since the last call, as base64 for the driver.
   test.drain = () => {
