@@ -26,11 +26,6 @@ namespace {
 // leaves no gap between words. Like the threaded channel's one buffer, but
 // longer, as the page's thread does everything else too.
 constexpr double kReleaseAheadSeconds = 0.1;
-// A clip that follows no other starts this far ahead of the audio clock as
-// the page reads it, which the audio thread has passed by a block or two
-// when the clip arrives there: its end is then where it is counted, and the
-// clip it replaces stops at that very sample.
-constexpr double kStartLeadSeconds = 0.03;
 // A clip the page's audio clock does not play (the browser keeps its audio
 // stopped) is given up this long after it should have ended.
 constexpr double kStalledMs = 2000;
@@ -82,13 +77,12 @@ EM_JS(int, PagePlayClip, (int id, const std::int16_t* samples, int count, int ra
   return Module['clips'].play(
       id, function() { return HEAP16.subarray(samples >> 1, (samples >> 1) + count); }, rate, when);
 });
-EM_JS(void, PageStopClip, (int source, double when), {
-  if (Module['clips']) Module['clips'].stop(source, when);
+EM_JS(void, PageStopClip, (int source), {
+  if (Module['clips']) Module['clips'].stop(source);
 });
 
-// Stops a clip at `when` on the audio clock (0: at once).
-void Stop(Sounding& sounding, double when = 0) {
-  if (sounding.source != 0) PageStopClip(sounding.source, when);
+void Stop(Sounding& sounding) {
+  if (sounding.source != 0) PageStopClip(sounding.source);
   sounding = {};
 }
 
@@ -173,9 +167,9 @@ void PlaySoundMemory(const std::uint8_t* image) {
   // A newer request stops the clip whose player still waits for it; a
   // clip whose player has gone on keeps its rest, and this one follows it:
   // most likely it is the next word of the same phrase.
+  Stop(channel.playing);
   const bool follows = channel.rest.source != 0 && channel.rest.endsAt > now;
-  const double when = follows ? channel.rest.endsAt : now + kStartLeadSeconds;
-  Stop(channel.playing, when);
+  const double when = follows ? channel.rest.endsAt : now;
   const Clip& clip = found->second;
   const int source = PagePlayClip(clip.id, clip.samples.data(),
                                   static_cast<int>(clip.samples.size()), kChannelRate, when);

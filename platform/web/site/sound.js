@@ -165,10 +165,9 @@
         return 0;
       }
     },
-    // Stops a clip at `when` on the audio clock, or at once.
-    stop(handle, when) {
+    stop(handle) {
       const source = sources.get(handle);
-      if (source !== undefined) source.stop(when > 0 ? when : 0);
+      if (source !== undefined) source.stop();
     },
   };
 
