@@ -137,7 +137,9 @@ const withoutThreads = {
   },
 };
 
-describe('where the page cannot share memory, the game without threads starts', () => {
+// A server with the site's headers and one with none, for the suite it is
+// called in.
+function bothServers() {
   const servers = {};
   before(async () => {
     servers.headers = await serve({ plain: false });
@@ -147,6 +149,11 @@ describe('where the page cannot share memory, the game without threads starts', 
     await servers.headers.stop();
     await servers.plain.stop();
   });
+  return servers;
+}
+
+describe('where the page cannot share memory, the game without threads starts', () => {
+  const servers = bothServers();
 
   for (const way of Object.values(withoutThreads)) {
     test(way.name, async () => {
@@ -219,15 +226,7 @@ const failures = [
 ];
 
 describe('where the game cannot start, the page says so in words for a parent', () => {
-  const servers = {};
-  before(async () => {
-    servers.headers = await serve({ plain: false });
-    servers.plain = await serve({ plain: true });
-  });
-  after(async () => {
-    await servers.headers.stop();
-    await servers.plain.stop();
-  });
+  const servers = bothServers();
 
   for (const cause of failures) {
     test(cause.name, async () => {
