@@ -488,7 +488,7 @@ start_pulse() {
   export PULSE_SERVER=unix:$PULSE_DIR/native
   HOME=$PULSE_DIR/home XDG_RUNTIME_DIR=$PULSE_DIR XDG_CONFIG_HOME=$PULSE_DIR/home \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-module-loading \
-    --log-target=stderr --log-level=error \
+    --log-target=stderr --log-level=${PULSE_LOG_LEVEL:-error} \
     -L "module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" \
     -L "module-pipe-sink sink_name=zentrovik file=$PULSE_DIR/sink $PULSE_FORMAT" \
     >>"$OUT/pulse.log" 2>&1 &

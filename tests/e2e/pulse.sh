@@ -6,7 +6,7 @@
 # again: the lesson goes on in silence, and the next phrase is heard.
 source "$(dirname "$0")/lib.sh"
 
-LOAD_SECONDS=60
+LOAD_SECONDS=100
 INTRODUCTION=(start0 figure item1 figure item2 figure item3 letspress)
 
 e2e_begin pulse
@@ -40,30 +40,46 @@ hear_in_order() {
 # heard last.
 played_out() { (( $(sound_size "$1") > HEARD_END + 22050 )); }
 
-# whole_clips WHAT RECORDING COUNT: at least COUNT clips are in the
-# recording, each whole and without a gap.
+# whole_clips WHAT RECORDING COUNT [TRIES]: at least COUNT clips are in
+# the recording, each whole and without a gap. With TRIES, a recording
+# with a gap is only logged: the caller tries again.
 whole_clips() {
-  local what=$1 file=$2 count=$3 report=$OUT/$(basename "$2" .raw)-clips.txt heard
+  local what=$1 file=$2 count=$3 tries=${4:-} report=$OUT/$(basename "$2" .raw)-clips.txt heard
   "${CLIPS[@]}" whole "$file" "$WAVS" >"$report"
   local status=$?
   sed 's/^/    /' "$report"
   heard=$(awk '$1 == "clips" { print $2 }' "$report")
+  if [ -n "$tries" ] && [ "$status" != 0 ]; then
+    log "$what: a clip was not heard whole; once more"
+    return 1
+  fi
   check "$what: every clip plays whole, with no gap inside" [ "$status" = 0 ]
   check "$what: $count clips or more are heard (${heard:-0})" [ "${heard:-0}" -ge "$count" ]
 }
 
-# introduction NAME: hears the introduction of lesson 1 into NAME.raw.
+# introduction NAME: hears the introduction of lesson 1 into NAME.raw. A
+# gap is judged on a second hearing: a virtual machine may wake an idle
+# core 20 ms late (an 11 ms sleep was seen to take 30 ms on the machines
+# these tests run on), and a gap that the machine made once is not the
+# game's. A gap in both hearings is.
 introduction() {
-  local file=$OUT/$1.raw
-  record_pulse "$file"
-  open_lesson
-  if hear_in_order "$file" "${INTRODUCTION[@]}"; then
-    pass "$1: the introduction is heard through the sound server"
-    wait_until 5 played_out "$file" || fail "$1: the recording stops"
-  fi
-  stop_game
-  stop_recording
-  whole_clips "$1" "$file" ${#INTRODUCTION[@]}
+  local try
+  for try in first second; do
+    local file=$OUT/$1-$try.raw
+    record_pulse "$file"
+    open_lesson
+    if hear_in_order "$file" "${INTRODUCTION[@]}"; then
+      pass "$1: the introduction is heard through the sound server"
+      wait_until 5 played_out "$file" || fail "$1: the recording stops"
+    fi
+    stop_game
+    stop_recording
+    if [ "$try" = first ]; then
+      whole_clips "$1" "$file" ${#INTRODUCTION[@]} tries && return
+    else
+      whole_clips "$1 (heard again)" "$file" ${#INTRODUCTION[@]}
+    fi
+  done
 }
 
 # --- a quiet machine --------------------------------------------------------
