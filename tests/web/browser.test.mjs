@@ -396,11 +396,6 @@ function holdMainThread(page) {
 // The lesson's journey, its sound recorded into files named with `prefix`
 // and its figures kept in `into`.
 function wholeLesson({ title, prefix, into, busy = false }) {
-  // Without threads a clip started "now" begins a block or two after the
-  // clock was read, and the next word set at its counted end overlaps its
-  // last few ms: a busy page shows it in about half the runs. Reported,
-  // not failing the run, until mended.
-  const todo = lessonTodo || (busy && 'a word of the game without threads may start over the end of the one before');
   describe(`${engine}: ${title}`, () => {
     let browser;
     let page;
@@ -434,7 +429,7 @@ function wholeLesson({ title, prefix, into, busy = false }) {
       await close(browser);
     });
 
-    test('the introduction is heard at its ticks, every clip whole', { todo }, async () => {
+    test('the introduction is heard at its ticks, every clip whole', { todo: lessonTodo }, async () => {
       await tapScene(page, MENU, 150, menuRow(1));
       await waitForMark(page, shown(LESSON), 1, 10000);
       expect('start0');
@@ -462,7 +457,7 @@ function wholeLesson({ title, prefix, into, busy = false }) {
       }
     });
 
-    test('jars, quiz, prize and farewell; the menu comes back', { todo }, async () => {
+    test('jars, quiz, prize and farewell; the menu comes back', { todo: lessonTodo }, async () => {
       let nudge = 0;
       const tapJar = async (k) => {
         // A child's taps never land twice on one spot.
@@ -542,7 +537,7 @@ function wholeLesson({ title, prefix, into, busy = false }) {
     // A tap may stop a word for the next; but the words of one phrase come
     // one after the other, none over the end of the one before (which
     // also hides the later word's start from the search for it).
-    test('every clip of the lesson is heard whole, none over the end of the one before', { todo }, async () => {
+    test('every clip of the lesson is heard whole, none over the end of the one before', { todo: lessonTodo }, async () => {
       const result = await run('python3', [clipsPy, 'whole', sound, wavs]).catch((error) => error);
       fs.writeFileSync(path.join(out, `${prefix}-clips-whole.txt`), result.stdout);
       // Recorded whether or not the lesson passes: they are the figures

@@ -7,6 +7,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -26,6 +27,13 @@ namespace {
 // leaves no gap between words. Like the threaded channel's one buffer, but
 // longer, as the page's thread does everything else too.
 constexpr double kReleaseAheadSeconds = 0.1;
+// A clip that follows no other starts this far ahead of the audio clock as
+// the page reads it, which the audio thread has passed by a block or two
+// when the clip arrives there: its end is then where it is counted, and the
+// clip it replaces stops at that very sample.
+constexpr double kStartLeadSeconds = 0.03;
+// How far before its frame a clip's start is put (see PlaySoundMemory).
+constexpr double kFrameEarly = 1e-6;
 // A clip the page's audio clock does not play (the browser keeps its audio
 // stopped) is given up this long after it should have ended.
 constexpr double kStalledMs = 2000;
@@ -70,6 +78,8 @@ Channel& TheChannel() {
 EM_JS(int, PageCanPlayClips, (), { return Module['clips'] && Module['clips'].usable() ? 1 : 0; });
 // The page's audio clock in seconds, or -1 when it has no audio.
 EM_JS(double, PageAudioNow, (), { return Module['clips'] ? Module['clips'].now() : -1; });
+// Its frames per second, or 0.
+EM_JS(double, PageAudioRate, (), { return Module['clips'] ? Module['clips'].rate() : 0; });
 // Plays `count` samples at kChannelRate from `when` on the audio clock; a
 // handle for the playing clip, or 0.
 EM_JS(int, PagePlayClip, (int id, const std::int16_t* samples, int count, int rate, double when), {
@@ -77,12 +87,13 @@ EM_JS(int, PagePlayClip, (int id, const std::int16_t* samples, int count, int ra
   return Module['clips'].play(
       id, function() { return HEAP16.subarray(samples >> 1, (samples >> 1) + count); }, rate, when);
 });
-EM_JS(void, PageStopClip, (int source), {
-  if (Module['clips']) Module['clips'].stop(source);
+EM_JS(void, PageStopClip, (int source, double when), {
+  if (Module['clips']) Module['clips'].stop(source, when);
 });
 
-void Stop(Sounding& sounding) {
-  if (sounding.source != 0) PageStopClip(sounding.source);
+// Stops a clip at `when` on the audio clock (0: at once).
+void Stop(Sounding& sounding, double when = 0) {
+  if (sounding.source != 0) PageStopClip(sounding.source, when);
   sounding = {};
 }
 
@@ -167,9 +178,16 @@ void PlaySoundMemory(const std::uint8_t* image) {
   // A newer request stops the clip whose player still waits for it; a
   // clip whose player has gone on keeps its rest, and this one follows it:
   // most likely it is the next word of the same phrase.
-  Stop(channel.playing);
   const bool follows = channel.rest.source != 0 && channel.rest.endsAt > now;
-  const double when = follows ? channel.rest.endsAt : now;
+  // On the clock's own frames: a clip started between two of them is heard
+  // interpolated, not sample for sample. The time given is a millionth of
+  // a frame early, so that however a browser rounds it, it rounds every
+  // clip's start the same way; a start a rounding error past its frame was
+  // seen to begin a frame late, and the next clip over its last sample.
+  const double rate = PageAudioRate();
+  const double start = follows ? channel.rest.endsAt : now + kStartLeadSeconds;
+  const double when = rate > 0 ? (std::round(start * rate) - kFrameEarly) / rate : start;
+  Stop(channel.playing, when);
   const Clip& clip = found->second;
   const int source = PagePlayClip(clip.id, clip.samples.data(),
                                   static_cast<int>(clip.samples.size()), kChannelRate, when);

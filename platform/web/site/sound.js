@@ -127,6 +127,11 @@
       const context = audioContext();
       return context === undefined ? -1 : context.currentTime;
     },
+    // The clock's frames per second, or 0 when the page has no audio.
+    rate() {
+      const context = audioContext();
+      return context === undefined ? 0 : context.sampleRate;
+    },
     // Plays clip `id` (its samples, 16 bits at `rate`, from `samples()`)
     // from `when` on the audio clock; a handle for stop, or 0.
     play(id, samples, rate, when) {
@@ -165,9 +170,10 @@
         return 0;
       }
     },
-    stop(handle) {
+    // Stops a clip at `when` on the audio clock, or at once.
+    stop(handle, when) {
       const source = sources.get(handle);
-      if (source !== undefined) source.stop();
+      if (source !== undefined) source.stop(when > 0 ? when : 0);
     },
   };
 
