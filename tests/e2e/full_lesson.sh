@@ -219,9 +219,14 @@ grep -E 'GAP|CUT|replaced|silence between|^clips' "$OUT/clips-whole.txt"
 
 # The introduction's pacing, in ticks of one second: "start0", then a digit
 # every five ticks ("figure" three ticks after "start0"), "letspress" five
-# ticks after the last digit.
+# ticks after the last digit. The recording's seconds are those of the
+# sound written: where the file is written slower than real time (a
+# sanitizer build: 4 % slower was seen), a tick is that much shorter in it.
 seconds_of() { awk -v k="$1" -v n="$2" '$3 == k && ++seen == n { print $2; exit }' "$OUT/clips-heard.txt"; }
-near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { x = b - a - d; exit !(x > -0.5 && x < 0.5) }'; }
+near() {
+  awk -v a="$1" -v b="$2" -v d="$3" -v r="$rate" -v full="$BYTES_PER_SECOND" \
+    'BEGIN { x = b - a - d * r / full; exit !(x > -0.5 && x < 0.5) }'
+}
 check "'figure 1' comes 3 s after 'start0'" near "$(seconds_of start0 1)" "$(seconds_of figure 1)" 3
 check "'item1' comes 2 s after 'figure 1'" near "$(seconds_of figure 1)" "$(seconds_of item1 1)" 2
 check "'figure 2' comes 5 s after 'figure 1'" near "$(seconds_of figure 1)" "$(seconds_of figure 2)" 5
