@@ -57,8 +57,9 @@ whole_clips() {
   check "$what: $count clips or more are heard (${heard:-0})" [ "${heard:-0}" -ge "$count" ]
 }
 
-# introduction NAME: hears the introduction of lesson 1 into NAME.raw. A
-# gap is judged on a second hearing: a virtual machine may wake an idle
+# introduction NAME: hears the introduction of lesson 1 into
+# NAME-first.raw, and where a clip has a gap, into NAME-second.raw. A gap
+# is judged on a second hearing: a virtual machine may wake an idle
 # core 20 ms late (an 11 ms sleep was seen to take 30 ms on the machines
 # these tests run on), and a gap that the machine made once is not the
 # game's. A gap in both hearings is.
