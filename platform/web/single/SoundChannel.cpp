@@ -57,6 +57,8 @@ struct Channel {
   bool given = false;
   std::vector<TResourceBytes> clips;  // given at start, until prepared
   bool begun = false;
+  // Clips may be played: their bytes are here. One the preparer has not
+  // come to yet is converted when it is wanted.
   bool ready = false;
   bool closed = false;
   std::map<const std::uint8_t*, Clip> prepared;
@@ -106,22 +108,26 @@ void StopAll(Channel& channel) {
 }
 
 bool Keep(Channel& channel, TResourceBytes image) {
+  // A clip prepared before stays as it is: the page may be playing it.
+  if (channel.prepared.count(image.data()) != 0) return true;
   Clip clip;
   if (!ConvertWave(image, clip.samples)) return false;
   clip.id = ++channel.clipIds;
-  // A clip prepared before stays as it is: the page may be playing it.
   channel.prepared.emplace(image.data(), std::move(clip));
   return true;
 }
 
 // Converts the clips given at start, once their bytes are here, one at a
-// time between the page's other work.
+// time between the page's other work. On a busy page that takes a while,
+// and a lesson's first word does not wait for it.
 void PrepareClips(void*) {
   Channel& channel = TheChannel();
   while (!channel.closed &&
          WaitForLateResources(std::chrono::milliseconds(0)) == TLateResources::Pending) {
     WaitInTask(PageNow() + kLookForClipsMs);
   }
+  channel.ready = true;
+  WakeTasks();
   std::vector<TResourceBytes> clips;
   std::swap(clips, channel.clips);
   for (const TResourceBytes& clip : clips) {
@@ -129,8 +135,6 @@ void PrepareClips(void*) {
     Keep(channel, clip);
     WaitInTask(0);
   }
-  channel.ready = true;
-  WakeTasks();
 }
 
 void BeginPreparing(Channel& channel) {
