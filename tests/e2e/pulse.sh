@@ -7,11 +7,12 @@
 #
 # The game's sound thread answers the server within about 23 ms. A virtual
 # machine may stop a core for longer than that (an 11 ms sleep was seen to
-# take 30 ms here on a quiet hour, 43 ms on a busy one), which leaves a gap in any sound
-# written this close to its playing. So a sleeper on each core, at the
-# sound thread's priority, watches the machine while the sound is heard: a
-# gap while the machine kept time is the game's and fails; a hearing in
-# which the machine itself stalled is heard again, up to three times.
+# take 30 ms here in a quiet hour, 43 ms in a busy one), which leaves a gap
+# in any sound written this close to its playing. So a sleeper on each
+# core, at the sound thread's priority, watches the machine while the sound
+# is heard: a gap while the machine kept time is the game's and fails; a
+# hearing in which the machine itself stalled is heard again, up to three
+# times.
 source "$(dirname "$0")/lib.sh"
 
 LOAD_SECONDS=100
@@ -82,7 +83,9 @@ unwatch_machine() {
   wait "${PROBE_PIDS[@]}" 2>/dev/null
   PROBE_PIDS=()
   STALLS=""
-  [ -s "$1" ] && STALLS="$(wc -l <"$1") times, up to $(sort -n "$1" | tail -n 1) ms"
+  if [ -s "$1" ]; then
+    STALLS="$(wc -l <"$1") times, up to $(sort -n "$1" | tail -n 1) ms"
+  fi
 }
 
 # whole RECORDING COUNT: WHOLE_REPORT tells of each clip; true when at
