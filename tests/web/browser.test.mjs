@@ -196,20 +196,20 @@ function recordSound(page, file) {
     if (block.heardAt === null) return null;
     return block.heardAt + (1000 * (offset - block.start)) / 2 / RATE;
   };
-  // Where the browser's audio stopped while the page's clock ran on: a
-  // block heard later than the one before it ends. Nothing of the game's
-  // on the audio thread can wait (it copies samples out of a ring, or the
-  // browser plays its clips whole), so this is the browser or the machine
-  // holding that thread, or the sound server holding the browser. The game
-  // meanwhile keeps its phrases to the page's clock: a word due in the stop
-  // is not heard, or is heard cut.
+  // How long the browser's audio stopped, each time, while the page's
+  // clock ran on: a block heard later than the one before it ends. Nothing
+  // of the game's on the audio thread can wait (it copies samples out of a
+  // ring, or the browser plays its clips whole), so this is the browser or
+  // the machine holding that thread, or the sound server holding the
+  // browser. The game meanwhile keeps its phrases to the page's clock: a
+  // word due in the stop is not heard, or is heard cut.
   state.stalls = () => {
     const found = [];
     for (let i = 1; i < state.blocks.length; i++) {
       const [a, b] = [state.blocks[i - 1], state.blocks[i]];
       if (a.heardAt === null || b.heardAt === null) continue;
       const late = b.heardAt - a.heardAt - (1000 * (b.start - a.start)) / 2 / RATE;
-      if (late > AUDIO_STALL_MS) found.push({ second: Number((b.start / 2 / RATE).toFixed(2)), ms: Math.round(late) });
+      if (late > AUDIO_STALL_MS) found.push(Math.round(late));
     }
     return found;
   };
@@ -595,6 +595,13 @@ async function playLesson({ prefix, into, busy }) {
   return { errors, stalls: recording.stalls() };
 }
 
+// The stops of the browser's audio in a play, in milliseconds, summed up.
+const stallSummary = (stalls) => ({
+  count: stalls.length,
+  maxMs: Math.max(0, ...stalls),
+  totalMs: stalls.reduce((sum, ms) => sum + ms, 0),
+});
+
 function wholeLesson({ title, prefix, into, busy = false }) {
   describe(`${engine}: ${title}`, () => {
     let played;
@@ -605,13 +612,15 @@ function wholeLesson({ title, prefix, into, busy = false }) {
         plays++;
         figuresOfPlay = {};
         played = await playLesson({ prefix: plays === 1 ? prefix : `${prefix}-${plays}`, into: figuresOfPlay, busy });
-        const failed = Object.keys(played.errors);
+        const failed = Object.entries(played.errors);
         if (failed.length === 0 || played.stalls.length === 0) break;
-        console.log(`${title}: the browser's audio stopped while the page kept time `
-          + `(${JSON.stringify(played.stalls)}), and the play failed in: ${failed.join(', ')}`
+        const { count, maxMs, totalMs } = stallSummary(played.stalls);
+        console.log(`${title}, play ${plays}: the browser's audio stopped ${count} times while the page kept time `
+          + `(up to ${maxMs} ms, ${totalMs} ms in all), and the play failed: `
+          + failed.map(([part, error]) => `${part}: ${error.message.split('\n')[0]}`).join('; ')
           + (plays < LESSON_PLAYS ? '; once more' : ''));
       } while (plays < LESSON_PLAYS);
-      Object.assign(into, figuresOfPlay, { lessonPlays: plays, audioStalls: played.stalls });
+      Object.assign(into, figuresOfPlay, { lessonPlays: plays, audioStalls: stallSummary(played.stalls) });
     });
     const judged = (part) => (t) => {
       const error = played.errors[part];
