@@ -615,7 +615,7 @@ function wholeLesson({ title, prefix, into, busy = false }) {
         const failed = Object.entries(played.errors);
         if (failed.length === 0 || played.stalls.length === 0) break;
         const { count, maxMs, totalMs } = stallSummary(played.stalls);
-        console.log(`${title}, play ${plays}: the browser's audio stopped ${count} times while the page kept time `
+        console.log(`${title}, play ${plays}: the browser's audio stopped ${count} time${count === 1 ? '' : 's'} while the page kept time `
           + `(up to ${maxMs} ms, ${totalMs} ms in all), and the play failed: `
           + failed.map(([part, error]) => `${part}: ${error.message.split('\n')[0]}`).join('; ')
           + (plays < LESSON_PLAYS ? '; once more' : ''));
