@@ -190,7 +190,12 @@ expect_exit "the menu's close box" 0 10
 stop_recording
 unwatch_machine "$OUT/restart-stalls.txt"
 if [ -f "$AFTER" ] && { whole "$AFTER" 3 || [ -z "$STALLS" ]; }; then
-  if [ "$ended" = yes ]; then pass "the lesson goes on to the end of its introduction"; else fail "$ended"; fi
+  # Nothing heard after the restart is failed above already.
+  case $ended in
+    yes) pass "the lesson goes on to the end of its introduction" ;;
+    "") ;;
+    *) fail "$ended" ;;
+  esac
   judge "after the restart" 3
 elif [ -f "$AFTER" ]; then
   echo "$WHOLE_REPORT"
