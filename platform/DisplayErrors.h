@@ -3,7 +3,9 @@
 
 namespace platform {
 
-// To be called before the video system is brought up.
-void TolerateLateWakeups();
+// Lets pass the errors that only say a window had already gone when a
+// question about it arrived. To be called before the video system is
+// brought up.
+void TolerateVanishedWindows();
 
 }  // namespace platform

@@ -449,7 +449,7 @@ void TApplication::Initialize() {
   const char* const noDisplay =
       "No display could be opened: Zentrovik needs a graphical desktop (X11 or Wayland) to run "
       "on.";
-  TolerateLateWakeups();
+  TolerateVanishedWindows();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw Exception(std::string(noDisplay) + " (" + SDL_GetError() + ")");
   }
