@@ -130,13 +130,11 @@ whole() {
   WHOLE_STATUS=$?
   WHOLE_REPORT=$(sed 's/^/    /' "$report")
   HEARD_CLIPS=$(awk '$1 == "clips" { print $2 }' "$report")
-  local faults
-  faults=$(grep -cE 'GAP|CUT' "$report")
-  case $WHOLE_STATUS in
-    0) ;;
-    3) EXCUSED+=("$faults gap(s) or cut(s), each near a stall") ;;
-    *) FAULTS+=("a clip is cut or has a gap far from any stall, or nothing is heard") ;;
-  esac
+  local line
+  while read -r line; do
+    if [[ $line == *"near a stall"* ]]; then EXCUSED+=("$line"); else FAULTS+=("$line (far from any stall)"); fi
+  done < <(grep -E 'GAP|CUT' "$report")
+  (( WHOLE_STATUS == 0 || WHOLE_STATUS == 3 || ${#FAULTS[@]} )) || FAULTS+=("the clips could not be judged (status $WHOLE_STATUS)")
   [ "${HEARD_CLIPS:-0}" -ge "$2" ] || FAULTS+=("only ${HEARD_CLIPS:-0} clips of $2 are heard")
 }
 
