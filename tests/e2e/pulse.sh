@@ -1,9 +1,10 @@
 # The game's speech through a real sound server: a private PulseAudio
-# server whose sink writes what it plays to a pipe, which is recorded. The introduction of
-# lesson 1 is heard once on a quiet machine and once with both cores kept
-# busy by a background load; every clip of it must play whole, with no gap
-# inside. Then the server is stopped in the middle of a phrase and started
-# again: the lesson goes on in silence, and the next phrase is heard.
+# server whose sink writes what it plays to a pipe, which is recorded. The
+# introduction of lesson 1 is heard once on a quiet machine and once with
+# both cores kept busy by a background load; every clip of it must play
+# whole, with no gap inside. Then the server is stopped in the middle of a
+# phrase and started again: the lesson goes on in silence, and the next
+# phrase is heard.
 #
 # The game's sound thread answers the server within about 23 ms. A virtual
 # machine may stop a core for longer than that (an 11 ms sleep was seen to
@@ -11,11 +12,12 @@
 # in any sound written this close to its playing. So a sleeper on each
 # core, at the sound thread's priority, watches the machine while the sound
 # is heard and notes each stall at its place in the recording (the
-# recording's length when it woke). A fault of the sound is judged in the
-# recording's own clock: one far from every stall fails at once; one near
-# a stall (clips.py's STALL_REACH, 0.2 s of sound) is the machine's
-# and the hearing is made again, up to three times; a fault near a stall
-# in all three fails as well.
+# recording's length when it woke). Every fault of the sound (a gap, a cut,
+# a word not heard, nothing heard after the restart) is placed in the
+# recording's own clock: one far from every stall fails at once; one near a
+# stall (clips.py's STALL_REACH, 0.2 s of sound) is the machine's, and the
+# hearing is made again, up to three times; a fault near a stall in all
+# three fails as well.
 source "$(dirname "$0")/lib.sh"
 
 LOAD_SECONDS=100
@@ -141,8 +143,9 @@ whole() {
 # second_of BYTES: the recording's second at that byte.
 second_of() { awk -v b="$1" 'BEGIN { printf "%.3f", b / 44100 }'; }
 
-# verdict WHAT TRY: "pass", "fail" or "again" for a hearing's faults, the
-# faults failed or logged.
+# verdict WHAT TRY: for the hearing's faults, 0 (none), 1 (one far from
+# every stall, or near one in the third try: failed) or 2 (each near a
+# stall: to be heard again); each fault is failed or logged.
 verdict() {
   local what=$1 f
   echo "$WHOLE_REPORT"
