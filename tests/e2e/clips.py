@@ -15,10 +15,16 @@ not looked for.
       "OFFSET END KEY" (END: where the clip would end if played out)
   clips.py check RECORDING WAVDIR EXPECTED-FILE
       compares the clips heard with the expected keys, one per line
-  clips.py whole RECORDING WAVDIR [FROM-SECONDS]
-      checks that every clip heard plays whole, with no gap inside, unless
-      the next clip took its place; prints a line per clip, the silences
-      between the clips of a phrase and a summary; fails on any gap or cut
+  clips.py whole RECORDING WAVDIR [FROM-SECONDS] [--taps FILE] [--stalls FILE]
+      checks that every clip heard plays whole, with no gap inside; prints
+      a line per clip, the silences between the clips of a phrase and a
+      summary; fails on any gap or cut. A clip may stop where the next one
+      begins only when a tap (or click or key) started that next phrase:
+      --taps names a file with the recording's second at each tap, one a
+      line; without it no clip may be stopped. --stalls names a file of
+      "SECOND LATE-MS" lines: the recording's second at which a watch of
+      the machine woke, and how late; a gap or cut near such a stall is
+      told apart (status 3 when every fault is near one, 1 when any is not)
 """
 import array
 import os
@@ -142,6 +148,20 @@ WHOLE_SKIP = 400
 WHOLE_SIGNATURE = 1000
 # Clips less than this far apart belong to one phrase.
 PHRASE_PAUSE = 0.1
+# A phrase that a tap starts begins within this many seconds of the tap in
+# the recording (the tests bound the wait to 0.3 s themselves; the rest is
+# the sound written ahead of what the recording holds at the tap).
+TAP_REACH = 0.5
+# A stall covers the recording from its wake-up back by its lateness; a
+# fault within this many seconds of that stretch is near it. The gap a
+# stall leaves starts when the sound written ahead runs out (some 30 ms
+# here), and the recording's length at the wake-up lags what the server
+# played by the pipe's unread bytes (up to the stall's length when the
+# reader stalled too): a stop of every process for 300 ms left its gap
+# 30 ms after the wake-up's place, a 101 ms stall under load one inside
+# its stretch. 0.2 s holds both with room and is still short beside the
+# clips (0.5 to 2 s), so a fault elsewhere in the same word is not excused.
+STALL_REACH = 0.2
 
 
 def samples_of(path):
@@ -166,7 +186,29 @@ def first_difference(heard, at, clip, start):
     return None if end == len(clip) else end
 
 
-def cmd_whole(recording, wavdir, from_seconds=0.0):
+def read_numbers(path, columns):
+    """The first COLUMNS numbers of every line of a file (none if no path)."""
+    if path is None:
+        return []
+    rows = []
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= columns:
+                rows.append(tuple(float(x) for x in fields[:columns]))
+    return rows
+
+
+def near_stall(stalls, position):
+    """The (second, late-ms) stall near a recording sample, or None."""
+    when = position / RATE
+    for woke, late in stalls:
+        if woke - late / 1000.0 - STALL_REACH <= when <= woke + STALL_REACH:
+            return woke, late
+    return None
+
+
+def cmd_whole(recording, wavdir, from_seconds=0.0, taps=(), stalls=()):
     raw = read_from(recording, 0)
     raw = raw[:len(raw) // 2 * 2]
     heard = array.array("h", raw)
@@ -191,8 +233,21 @@ def cmd_whole(recording, wavdir, from_seconds=0.0):
             at = raw.find(signature, at + 2)
     found.sort(key=lambda f: f[0])
 
-    gaps = cuts = replaced = whole = 0
+    def tapped(sample):
+        """A tap started the phrase that begins at this sample."""
+        return any(t <= sample / RATE <= t + TAP_REACH for t in taps)
+
+    gaps = cuts = replaced = whole = excused = 0
     pauses = []
+
+    def fault(notes, position, text):
+        nonlocal excused
+        stall = near_stall(stalls, position)
+        if stall:
+            excused += 1
+            text += " (near a stall of the machine: %.0f ms late at %.2f s)" % (stall[1], stall[0])
+        notes.append(text)
+
     for n, (start, key, data, skip, _) in enumerate(found):
         following, following_lead = found[n + 1][0::4] if n + 1 < len(found) else (None, 0)
         when = start / RATE
@@ -204,21 +259,27 @@ def cmd_whole(recording, wavdir, from_seconds=0.0):
             diff = first_difference(heard, at, data, index)
             if diff is None:
                 break
-            # The next clip took the channel where this one stops.
+            # The next clip took the channel where this one stops: a tap
+            # began a new phrase, or else the word is cut.
             if following is not None and following <= at + diff <= following + following_lead + 50:
-                notes.append("replaced by the next clip at %.2f of %.2f s" % (diff / RATE, length))
-                replaced += 1
+                if tapped(following):
+                    notes.append("replaced by the next clip at %.2f of %.2f s" % (diff / RATE, length))
+                    replaced += 1
+                else:
+                    fault(notes, at + diff, "CUT at %.2f of %.2f s by the next clip, with no tap before it"
+                          % (diff / RATE, length))
+                    cuts += 1
                 break
             rest = data[diff:diff + WHOLE_SIGNATURE].tobytes()
             later = raw.find(rest, 2 * (at + diff), 2 * (at + diff + 2 * RATE)) if len(rest) >= 200 else -1
             while later >= 0 and later % 2:
                 later = raw.find(rest, later + 1, 2 * (at + diff + 2 * RATE))
             if later < 0:
-                notes.append("CUT at %.2f of %.2f s" % (diff / RATE, length))
+                fault(notes, at + diff, "CUT at %.2f of %.2f s" % (diff / RATE, length))
                 cuts += 1
                 break
             silence = later // 2 - (at + diff)
-            notes.append("GAP of %.1f ms at %.2f s" % (1000.0 * silence / RATE, diff / RATE))
+            fault(notes, at + diff, "GAP of %.1f ms at %.2f s" % (1000.0 * silence / RATE, diff / RATE))
             gaps += 1
             at += silence
             index = diff
@@ -233,8 +294,29 @@ def cmd_whole(recording, wavdir, from_seconds=0.0):
     if pauses:
         print("silence between clips of a phrase: median %.1f ms, max %.1f ms (%d)"
               % (pauses[len(pauses) // 2], pauses[-1], len(pauses)))
-    print("clips %d whole %d replaced %d gaps %d cuts %d" % (len(found), whole, replaced, gaps, cuts))
-    return 0 if found and gaps == 0 and cuts == 0 else 1
+    print("clips %d whole %d replaced %d gaps %d cuts %d near-stalls %d"
+          % (len(found), whole, replaced, gaps, cuts, excused))
+    if not found:
+        return 1
+    if gaps + cuts == 0:
+        return 0
+    return 3 if excused == gaps + cuts else 1
+
+
+def whole_command(argv):
+    recording, wavdir, rest = argv[0], argv[1], argv[2:]
+    options = {"--taps": None, "--stalls": None}
+    from_seconds = 0.0
+    while rest:
+        if rest[0] in options and len(rest) >= 2:
+            options[rest[0]] = rest[1]
+            rest = rest[2:]
+        else:
+            from_seconds = float(rest[0])
+            rest = rest[1:]
+    taps = [t for t, in read_numbers(options["--taps"], 1)]
+    stalls = read_numbers(options["--stalls"], 2)
+    return cmd_whole(recording, wavdir, from_seconds, taps, stalls)
 
 
 def main(argv):
@@ -242,8 +324,8 @@ def main(argv):
         return cmd_list(argv[1], argv[2])
     if len(argv) >= 6 and argv[0] == "wait":
         return cmd_wait(argv[1], argv[2], int(argv[3]), float(argv[4]), argv[5:])
-    if len(argv) in (3, 4) and argv[0] == "whole":
-        return cmd_whole(argv[1], argv[2], float(argv[3]) if len(argv) == 4 else 0.0)
+    if len(argv) >= 3 and argv[0] == "whole":
+        return whole_command(argv[1:])
     if len(argv) == 4 and argv[0] == "check":
         return cmd_check(argv[1], argv[2], argv[3])
     print(__doc__, file=sys.stderr)

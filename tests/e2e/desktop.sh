@@ -71,13 +71,22 @@ to_free_choice() {
   fi
 }
 
+# note_tap SOUND: TAPPED_AT is the recording's length just before a click
+# or key (the phrase it starts can only come after that byte).
+TAPPED_AT=0
+note_tap() { TAPPED_AT=$(sound_size "$1"); }
+
 # expect_chosen WHAT SOUND K BEFORE.png NAME: jar K is named (after the
-# "letspress" heard last, which the choice may cut short), and the scene
-# changes to the counting of it (kept as NAME-counting.png).
+# "letspress" heard last, which the choice may cut short) within 0.3 s of
+# sound of the tap noted last, and the scene changes to the counting of it
+# (kept as NAME-counting.png).
 expect_chosen() {
-  local from=$(( HEARD_AT + 2 ))
+  local from=$(( HEARD_AT + 2 )) delay
   if hear "$2" "$from" 10 item1 item2 item3; then
     check "$1: jar $3 is chosen (heard '$HEARD')" [ "$HEARD" = "item$3" ]
+    delay=$(( (HEARD_AT - TAPPED_AT) * 1000 / 44100 ))
+    check "$1: the jar is named within 0.3 s of the tap ($delay ms of sound)" \
+      [ "$delay" -ge 0 -a "$delay" -le 300 ]
   else
     fail "$1: no jar chosen within 10 s"
   fi
@@ -100,6 +109,7 @@ click_jar() {
   point_scene "$LESSON" "$x" "$y"
   point_scene "$LESSON" $(( x + 4 )) $(( y + 3 ))
   settled_shot "$LESSON" "$lit"
+  note_tap "$SOUND"
   xdotool click 1
   expect_chosen "$1" "$SOUND" "$2" "$lit" "$3"
 }
@@ -160,6 +170,7 @@ to_free_choice "keyboard" "$SOUND" "$mark" skip_by_enter
 keys "$LESSON" Right
 keys "$LESSON" Right
 settled_shot "$LESSON" "$OUT/keyboard-jar2-lit.png"
+note_tap "$SOUND"
 keys "$LESSON" Return
 expect_chosen "keyboard: Right, Right, Enter" "$SOUND" 2 "$OUT/keyboard-jar2-lit.png" keyboard
 "$XCLOSE" "$LESSON"

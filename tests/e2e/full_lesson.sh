@@ -44,16 +44,27 @@ hear() {
   log "heard '$HEARD' at $(seconds $(( offset * 1000 / BYTES_PER_SECOND ))) s of sound"
 }
 
-# choose_jar K: points at jar K of the 3x3 grid (after moving off it, since
+# Each click on a jar as "SECOND KEY": the recording's second it was made
+# at (its length just before the click: the phrase the click starts can
+# only come after) and the clip that must answer it.
+TAPS=$OUT/taps.txt
+: >"$TAPS"
+note_tap() {
+  awk -v b="$(sound_size "$SOUND")" -v r=$BYTES_PER_SECOND -v k="$1" \
+    'BEGIN { printf "%.3f %s\n", b / r, k }' >>"$TAPS"
+}
+
+# choose_jar K ANSWER: points at jar K of the 3x3 grid (after moving off it, since
 # only a move in the current phase makes the jar the one under the pointer),
-# moves a little on it, and clicks.
+# moves a little on it, and clicks; the clip ANSWER must answer the click.
 choose_jar() {
   local x=$(( 241 + 106 * (($1 - 1) % 3) + 53 )) y=$(( 90 + 160 * (($1 - 1) / 3) + 80 ))
   point "$LESSON" 120 320
   point "$LESSON" "$x" "$y"
   point "$LESSON" $(( x + 4 )) $(( y + 3 ))
+  note_tap "$2"
   xdotool click 1
-  log "clicked jar $1"
+  log "clicked jar $1 at $(tail -n 1 "$TAPS" | cut -d' ' -f1) s of sound"
 }
 
 # counting K: what counting jar K says after it was named, up to the last.
@@ -83,7 +94,9 @@ if [ -n "${E2E_LOAD:-}" ]; then
 fi
 open_menu "$ZENTROVIK" "${GAME_SOUND[@]}"
 settled_shot "$MENU" "$PLAIN" || fail "the menu did not settle"
-click_at "$MENU" 150 90
+point "$MENU" 150 90
+clicked_at=$(now_ms)
+xdotool click 1
 LESSON=$(wait_window "$LESSON_CAPTION" 10) || { fail "lesson 1 does not open"; exit 1; }
 pass "a click on the lesson 1 row opens the lesson window"
 # The sound device opens with the first phrase, so the recording may not
@@ -97,6 +110,15 @@ expect start0
 for d in 1 2 3; do expect figure "$d" "item$d"; done
 expect letspress
 hear 10 start0
+# The first word is due at the lesson's first one-second tick. Its wait is
+# taken in the sound's clock as far as the recording reaches back: the time
+# since the click less the sound recorded since the word began (the disk
+# driver's file only begins with the first phrase). Late by more than a
+# second, a child would notice.
+first_word_ms=$(( $(now_ms) - clicked_at - ($(sound_size "$SOUND") - HEARD_FROM) * 1000 / BYTES_PER_SECOND ))
+log "the first word began $first_word_ms ms after the click on the lesson row"
+check "the lesson's first word is at most 1 s late for its tick, 1 s after the click (took $first_word_ms ms)" \
+  [ "$first_word_ms" -le 2000 ]
 for d in 1 2 3; do
   hear 15 figure
   hear 10 "item$d"
@@ -110,7 +132,7 @@ hear 10 letspress
 round=0
 for jar in 2 3 1; do
   round=$(( round + 1 ))
-  choose_jar "$jar"
+  choose_jar "$jar" "item$jar"
   expect "item$jar" count figure "$jar"
   counting "$jar"
   expect "$(praise "$jar")"
@@ -141,7 +163,7 @@ for (( q = 1; q <= QUESTIONS; q++ )); do
     judgement=false
   fi
   log "question $q: asked for $target, answering $answer"
-  choose_jar "$answer"
+  choose_jar "$answer" count
   expect count
   counting "$answer"
   expect "$judgement"
@@ -210,12 +232,29 @@ else
   fail "the clips heard differ from those expected"
 fi
 cat "$OUT/clips-compared.txt"
-if "${CLIPS[@]}" whole "$SOUND" "$WAVS" >"$OUT/clips-whole.txt"; then
-  pass "every clip plays whole, or until the next one takes its place"
+if "${CLIPS[@]}" whole "$SOUND" "$WAVS" --taps "$TAPS" >"$OUT/clips-whole.txt"; then
+  pass "every clip plays whole, or until a click starts the next phrase"
 else
   fail "a clip is cut or has a gap inside"
 fi
 grep -E 'GAP|CUT|replaced|silence between|^clips' "$OUT/clips-whole.txt"
+
+# Each click on a jar is answered by its clip, in the recording's clock; a
+# child notices a wait of more than 0.3 s.
+awk -v r=$BYTES_PER_SECOND 'NR == FNR { tap[++taps] = $1; want[taps] = $2; next }
+  { clip[++clips] = $1 / r; key[clips] = $3 }
+  END {
+    for (t = 1; t <= taps; t++) {
+      for (c = 1; c <= clips && (clip[c] < tap[t] || key[c] != want[t]); c++) {}
+      if (c > clips) printf "%.3f %s never\n", tap[t], want[t]
+      else printf "%.3f %s %.0f\n", tap[t], want[t], 1000 * (clip[c] - tap[t])
+    }
+  }' "$TAPS" "$OUT/clips-heard.txt" >"$OUT/tap-delays.txt"
+slowest=$(awk '$3 == "never" { print 99999; next } { print $3 }' "$OUT/tap-delays.txt" | sort -n | tail -n 1)
+log "clicks on jars: second of sound, the clip answering, ms until it began:"
+sed 's/^/    /' "$OUT/tap-delays.txt"
+check "every click on a jar is heard within 0.3 s ($(wc -l <"$TAPS") clicks, slowest ${slowest:-none} ms)" \
+  [ "${slowest:-99999}" -le 300 ]
 
 # The introduction's pacing, in ticks of one second: "start0", then a digit
 # every five ticks ("figure" three ticks after "start0"), "letspress" five

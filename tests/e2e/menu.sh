@@ -57,28 +57,25 @@ done <<'EOF'
 EOF
 
 # Each lesson, web and exit row has a hint picture of its own at its right
-# end (x 273 to 299, where the plain rows all look alike).
+# end (x 273 to 299, where the plain rows all look alike: a difference
+# between two lit rows there is their hints').
 hint_region() { echo "27x54+273+$(( 60 * $1 + 3 ))"; }
-plain_ends_alike=1
 for row in 2 3 4 5; do
-  (( $(differing "${PLAIN}[$(hint_region 1)]" "${PLAIN}[$(hint_region "$row")]") == 0 )) || plain_ends_alike=0
+  d=$(differing "${PLAIN}[$(hint_region 1)]" "${PLAIN}[$(hint_region "$row")]")
+  check "the plain rows 1 and $row look alike at x=273 ($d pixels differ)" [ "$d" = 0 ]
 done
-if (( plain_ends_alike )); then
-  distinct=1
-  for a in 1 2 3 4 5; do
-    for b in 1 2 3 4 5; do
-      (( a < b )) || continue
-      if (( $(differing "$OUT/menu-row$a.png[$(hint_region "$a")]" \
-                        "$OUT/menu-row$b.png[$(hint_region "$b")]") < 50 )); then
-        distinct=0
-        log "rows $a and $b show the same hint"
-      fi
-    done
+distinct=1
+for a in 1 2 3 4 5; do
+  for b in 1 2 3 4 5; do
+    (( a < b )) || continue
+    if (( $(differing "$OUT/menu-row$a.png[$(hint_region "$a")]" \
+                      "$OUT/menu-row$b.png[$(hint_region "$b")]") < 50 )); then
+      distinct=0
+      log "rows $a and $b show the same hint"
+    fi
   done
-  check "rows 1-5 show five different hint pictures at x=273" [ "$distinct" = 1 ]
-else
-  log "the plain rows' right ends differ; hint comparison skipped"
-fi
+done
+check "rows 1-5 show five different hint pictures at x=273" [ "$distinct" = 1 ]
 
 # The exit row ends the program at once, with success.
 click_at "$MENU" 150 330

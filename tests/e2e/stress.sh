@@ -131,7 +131,23 @@ rss_settled() {
   last_rss=$r last_read=$(now_ms)
   return 1
 }
-wait_until 20 rss_settled || log "memory still moving 20 s after the burst"
+# Memory still growing once the clicks have been answered is a leak: it is
+# given a second 20 s to settle, then fails (a sanitizer build's memory is
+# only reported; LeakSanitizer judges its leaks at the end).
+settle_started=$(now_ms)
+if wait_until 20 rss_settled; then
+  log "memory settled $(seconds $(( $(now_ms) - settle_started ))) s after the burst"
+else
+  log "memory still moving 20 s after the burst ($last_rss kB); measured for 20 s more"
+  rss_moving_from=$last_rss
+  if wait_until 20 rss_settled; then
+    log "memory settled $(seconds $(( $(now_ms) - settle_started ))) s after the burst"
+  elif [[ -n $SANITIZED ]]; then
+    log "sanitizer build: memory still moving 40 s after the burst ($rss_moving_from to $last_rss kB)"
+  else
+    fail "memory still moving 40 s after the burst ($rss_moving_from to $last_rss kB in the last 20 s)"
+  fi
+fi
 rss_after=$(status_field VmRSS)
 growth=$(( rss_after - rss_before ))
 log "after the burst: $(status_field Threads) threads, $rss_after kB resident ($growth kB more)"
