@@ -14,30 +14,43 @@ e2e_begin x_race
 start_xvfb
 start_wm
 
+# still_running WHAT: stops the script, with the X error the game printed,
+# when the game has ended.
+still_running() {
+  game_running && return 0
+  grep -a -A1 'X Error of failed request' "$OUT/game.stderr" | while read -r line; do log "$line"; done
+  require_game "$1"
+}
+
 leave_by_escape() { keys "$LESSON" Escape; }
 leave_by_exit_button() { click_at "$LESSON" 770 30; }
 leave_by_close_box() { "$XCLOSE" "$LESSON"; }
 
-open_menu "$ZENTROVIK_X_RACE" SDL_AUDIODRIVER=dummy
+xdotool mousemove 5 5
+start_game "$ZENTROVIK_X_RACE" SDL_AUDIODRIVER=dummy
+menu_or_gone() { window_viewable_by_name "$MENU_CAPTION" || game_gone; }
+wait_until 30 menu_or_gone
+still_running "the menu's first showing"
+MENU=$(wait_window "$MENU_CAPTION" 1) || { fail "no menu window within 30 s"; exit 1; }
 trips=0
 for (( round = 1; round <= ROUNDS; round++ )); do
   for way in escape exit_button close_box; do
     what="round $round, left by ${way/_/ }"
     click_at "$MENU" 150 90
-    LESSON=$(wait_window "$LESSON_CAPTION" 10) || { require_game "$what"; fail "$what: no lesson window"; exit 1; }
+    LESSON=$(wait_window "$LESSON_CAPTION" 10) || { still_running "$what"; fail "$what: no lesson window"; exit 1; }
     xdotool windowmove "$LESSON" $(( 40 + 20 * round )) $(( 30 + 10 * round ))
     "leave_by_$way"
     if ! wait_until 10 no_window_viewable_by_name "$LESSON_CAPTION"; then
-      require_game "$what"
+      still_running "$what"
       fail "$what: the lesson window stays"
       exit 1
     fi
     if ! MENU=$(wait_window "$MENU_CAPTION" 10); then
-      require_game "$what"
+      still_running "$what"
       fail "$what: the menu does not come back"
       exit 1
     fi
-    require_game "$what"
+    still_running "$what"
     trips=$(( trips + 1 ))
   done
 done
