@@ -12,8 +12,9 @@
 #
 # Without FAULT, every fault is tried. The exit status is 0 only when every
 # fault tried was caught and (unless --no-control) every test passed without
-# a fault. ZENTROVIK_TIMING_LOCK=FILE runs each test under `flock FILE`, on a
-# machine where other runs that judge real-time sound must not overlap ours.
+# a fault. ZENTROVIK_TIMING_LOCK=FILE runs each test that judges sound or
+# windows in real time under `flock FILE`, on a machine where other such
+# runs must not overlap ours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +35,8 @@ WHAT[no-menu-back]="a lesson that closes never shows the menu again"
 TESTS[x-error]='^DisplayErrors\.|^e2e_x_race$'
 WHAT[x-error]="the X error handler lets nothing pass"
 ALL_FAULTS=(drop-clip late-phrase short-clip no-phrase-worker no-menu-back x-error)
+# The tests among them that judge sound or windows in real time.
+REAL_TIME='^e2e_|^(ClickPhrase|SpokenPhrase)\.'
 
 control=1
 faults=()
@@ -101,7 +104,9 @@ run_tests() {
   fi
   for test in "${selected[@]}"; do
     log=$LOGS/$name/${test//\//_}.log
-    if "${lock[@]}" ctest --test-dir "$DIR" -R "^${test//./\\.}\$" --output-on-failure --timeout 600 \
+    locked=()
+    [[ $test =~ $REAL_TIME ]] && locked=("${lock[@]}")
+    if "${locked[@]}" ctest --test-dir "$DIR" -R "^${test//./\\.}\$" --output-on-failure --timeout 600 \
       >"$log" 2>&1; then
       PASSED+=("$test")
       printf '    pass  %s\n' "$test"
