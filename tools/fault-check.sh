@@ -35,8 +35,9 @@ WHAT[no-menu-back]="a lesson that closes never shows the menu again"
 TESTS[x-error]='^DisplayErrors\.|^e2e_x_race$'
 WHAT[x-error]="the X error handler lets nothing pass"
 ALL_FAULTS=(drop-clip late-phrase short-clip no-phrase-worker no-menu-back x-error)
-# The tests among them that judge sound or windows in real time.
-REAL_TIME='^e2e_|^(ClickPhrase|SpokenPhrase)\.'
+# The tests among them that judge sound or windows in real time (the
+# end-to-end ones).
+REAL_TIME='^e2e_'
 
 control=1
 faults=()
