@@ -85,6 +85,7 @@ reason() {
   awk '
     /FAIL: / { sub(/^\[[^]]*\] /, ""); print; exit }
     /: Failure$/ { n = 3; text = ""; next }
+    n > 0 && /^\[/ { print text; exit }
     n > 0 { gsub(/^ +| +$/, ""); text = text (text == "" ? "" : " ") $0; if (--n == 0) { print text; exit } }
     /\*\*\*(Failed|Timeout|Exception)/ { verdict = $0 }
     END { if (verdict != "") print verdict }
