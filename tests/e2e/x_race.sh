@@ -38,7 +38,15 @@ for (( round = 1; round <= ROUNDS; round++ )); do
     what="round $round, left by ${way/_/ }"
     click_at "$MENU" 150 90
     LESSON=$(wait_window "$LESSON_CAPTION" 10) || { still_running "$what"; fail "$what: no lesson window"; exit 1; }
+    # Moved, and left only once the move is seen.
+    before=$(geometry "$LESSON")
     xdotool windowmove "$LESSON" $(( 40 + 20 * round )) $(( 30 + 10 * round ))
+    moved() { [ "$(geometry "$LESSON")" != "$before" ]; }
+    if ! wait_until 5 moved; then
+      still_running "$what"
+      fail "$what: the lesson window does not move"
+      exit 1
+    fi
     "leave_by_$way"
     if ! wait_until 10 no_window_viewable_by_name "$LESSON_CAPTION"; then
       still_running "$what"
