@@ -10,7 +10,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include <atomic>
 #include <cstdio>
 
 extern "C" {
