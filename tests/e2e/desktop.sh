@@ -85,8 +85,8 @@ expect_chosen() {
   if hear "$2" "$from" 10 item1 item2 item3; then
     check "$1: jar $3 is chosen (heard '$HEARD')" [ "$HEARD" = "item$3" ]
     delay=$(( (HEARD_AT - TAPPED_AT) * 1000 / 44100 ))
-    check "$1: the jar is named within 0.3 s of the tap ($delay ms of sound)" \
-      [ "$delay" -ge 0 -a "$delay" -le 300 ]
+    check "$1: the jar is named within $TAP_LIMIT_MS ms of the tap ($delay ms of sound)" \
+      [ "$delay" -ge 0 -a "$delay" -le "$TAP_LIMIT_MS" ]
   else
     fail "$1: no jar chosen within 10 s"
   fi

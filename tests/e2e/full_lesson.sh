@@ -253,8 +253,8 @@ awk -v r=$BYTES_PER_SECOND 'NR == FNR { tap[++taps] = $1; want[taps] = $2; next 
 slowest=$(awk '$3 == "never" { print 99999; next } { print $3 }' "$OUT/tap-delays.txt" | sort -n | tail -n 1)
 log "clicks on jars: second of sound, the clip answering, ms until it began:"
 sed 's/^/    /' "$OUT/tap-delays.txt"
-check "every click on a jar is heard within 0.3 s ($(wc -l <"$TAPS") clicks, slowest ${slowest:-none} ms)" \
-  [ "${slowest:-99999}" -le 300 ]
+check "every click on a jar is heard within $TAP_LIMIT_MS ms ($(wc -l <"$TAPS") clicks, slowest ${slowest:-none} ms)" \
+  [ "${slowest:-99999}" -le "$TAP_LIMIT_MS" ]
 
 # The introduction's pacing, in ticks of one second: "start0", then a digit
 # every five ticks ("figure" three ticks after "start0"), "letspress" five

@@ -15,6 +15,13 @@ MENU_CAPTION="ЗЕНТРОВИК:   ЛУМПАСЫ"
 # shellcheck disable=SC2034  # used by the scripts
 LESSON_CAPTION="ЗЕНТРОВИК:   Лумпасы"
 
+# A child notices a tap answered later than 0.3 s. A sanitizer build runs
+# the game at a fraction of its speed (a click there was answered in 325 ms
+# on a busy machine), so its guard is twice as wide.
+# shellcheck disable=SC2034  # used by the scripts
+TAP_LIMIT_MS=300
+if grep -qaE '__(asan|tsan)_init' "$ZENTROVIK"; then TAP_LIMIT_MS=600; fi
+
 E2E_FAILED=0
 E2E_PIDS=()
 # The private X server's screen; a script may set it before start_xvfb.

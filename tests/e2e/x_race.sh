@@ -38,9 +38,10 @@ for (( round = 1; round <= ROUNDS; round++ )); do
     what="round $round, left by ${way/_/ }"
     click_at "$MENU" 150 90
     LESSON=$(wait_window "$LESSON_CAPTION" 10) || { still_running "$what"; fail "$what: no lesson window"; exit 1; }
-    # Moved, and left only once the move is seen.
+    # Moved, and left only once the move is seen. The lesson window comes
+    # back where it was left, so each trip moves it somewhere new.
     before=$(geometry "$LESSON")
-    xdotool windowmove "$LESSON" $(( 40 + 20 * round )) $(( 30 + 10 * round ))
+    xdotool windowmove "$LESSON" $(( 40 + 20 * trips )) $(( 30 + 10 * trips ))
     moved() { [ "$(geometry "$LESSON")" != "$before" ]; }
     if ! wait_until 5 moved; then
       still_running "$what"
