@@ -8,7 +8,9 @@
 #
 # ZENTROVIK_ENGINES picks engine variants (default: "chromium firefox
 # chromium-single webkit-single"; engines.mjs tells what each is:
-# the -single ones make the page take the game without threads). Serves the
+# the -single ones make the page take the game without threads), and
+# ZENTROVIK_WHOLE_LESSON=1 plays the whole lesson in each, not only in
+# Chromium (browser.test.mjs tells why). Serves the
 # site with the tests' probes on each variant's kind of host (with the
 # headers a host would send, or with none), builds the empty SDL page that
 # start-up is measured against, starts a private PulseAudio server for the
