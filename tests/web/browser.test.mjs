@@ -399,9 +399,13 @@ describe(`${engine}: the page, served ${hostKind}`, () => {
       const stalls = recording.stalls();
       const into = {};
       const expected = ['start0', 'figure', '1', 'item1'];
-      const { words, clips } = await judgeSound(sound, prefix, { expected, tapStarts: [0], stalls }, into);
+      // The words of the lesson's first eight seconds, before the second figure.
+      const seconds = 7.5 + (at.start0 ?? 0) / 2 / RATE;
+      const { words, clips } = await judgeSound(sound, prefix, { expected, tapStarts: [0], stalls, seconds }, into);
       const ticks = judgeTicks(at, stalls, INTRODUCTION_TICKS.slice(0, 2), into);
       figures.firstWordLateMs = into.firstWordLateMs;
+      // Whether this engine tells when its audio is heard, and so its stops.
+      figures.firstWordsAudio = { timed: recording.heardAt(0) !== null, stalls: stallSummary(stalls) };
       const wordsLaid = words.length > 0 && words.every((fault) => explain(fault, stalls).stall);
       const faults = [...words, ...ticks, ...clips];
       return faults.length || cause ? faultsError(faults, stalls, cause, wordsLaid) : null;
@@ -553,11 +557,12 @@ function judgeTicks(at, stalls, ticks, into) {
 // What a play's sound says about the game, judged once the play is over
 // and every stop of its audio is known: the words against those expected,
 // every clip whole, cut only by a tap's answer. Gives the faults of each.
-async function judgeSound(sound, prefix, { expected, tapStarts, stalls }, into) {
+async function judgeSound(sound, prefix, { expected, tapStarts, stalls, seconds = Infinity }, into) {
   const { stdout: list } = await run('python3', [clipsPy, 'list', sound, wavs]);
+  const heard = parseList(list).filter(({ offset }) => offset < seconds * 2 * RATE);
   // clips.py does not look for the two clips it cannot find (see there).
   const looked = expected.map((key, index) => ({ key, index })).filter(({ key }) => !NOT_LOOKED_FOR.has(key));
-  const { matched, faults: words } = compareWords(looked.map(({ key }) => key), parseList(list));
+  const { matched, faults: words } = compareWords(looked.map(({ key }) => key), heard);
   fs.writeFileSync(path.join(out, `${prefix}-expected.txt`), `${expected.join('\n')}\n`);
   const compared = await run('python3', [clipsPy, 'check', sound, wavs, path.join(out, `${prefix}-expected.txt`)])
     .catch((error) => error);
