@@ -12,6 +12,9 @@ import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { freePort, launch as launchEngine, variantNamed } from './engines.mjs';
+import {
+  RATE, clipFaults, compareWords, delayNear, explain, heardSeconds, parseList, parseWhole, stallsOf,
+} from './speech.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -31,10 +34,8 @@ const run = promisify(execFile);
 const wavs = path.join(root, 'assets/wav');
 const clipsPy = path.join(root, 'tests/e2e/clips.py');
 const menuPng = path.join(root, 'assets/png/menu.png');
-const RATE = 22050;
-// A block of the recording heard this much later than the one before ends
-// is a stop of the browser's audio (see `stalls`).
-const AUDIO_STALL_MS = 50;
+// Clips that clips.py does not look for.
+const NOT_LOOKED_FOR = new Set(['bonus', 'bonus2']);
 const MENU = { width: 300, height: 360 };
 const LESSON = { width: 800, height: 600 };
 const figures = { engine };
@@ -51,6 +52,42 @@ const launch = () => launchEngine(engine);
 const close = async (browser) => {
   if (browser) await browser.close();
 };
+
+// Known faults of the page's sound, run and reported but not failing the
+// run until mended:
+// - WebKitGTK with its shared-memory switch (not run by default): it lets
+//   some workers fail to start with no more said, at random (a two-line
+//   worker too), so a thread of the game may never run and the lesson
+//   stays silent.
+const lessonTodo = {
+  webkit: 'WebKitGTK with the switch fails to start some workers',
+}[engine] || false;
+
+// Up to this many plays of a lesson, where every fault of a play lies within
+// reach of a stop of the browser's audio (speech.mjs): on a shared test
+// machine such a stop now and then takes words the game said on time. A
+// fault away from every stop fails at once; stops by the faults of every
+// play fail too.
+const LESSON_PLAYS = 3;
+
+// What a user would notice, as guards against the game getting slower: a
+// jar's tap answered by its sound later than 0.3 s; a lesson that comes,
+// or whose first word comes, more than a second after its tap (it loads
+// its pictures: 0.3 s in Chromium on this two-core machine, busy). The
+// targets the game keeps to are far tighter.
+const LIMITS = { tapToSoundMs: 300, tapToLessonMs: 1000, firstWordLateMs: 1000 };
+
+// One tick between two words of the lesson, each the first of a phrase the
+// game started on its clock: `b` comes `seconds` after `a`, give or take
+// 0.15 s, and `lateStart` more where the first word comes as the page's
+// audio starts on the tap that opened the lesson (which measures it).
+const INTRODUCTION_TICKS = [
+  { a: 'start0', b: 'figure1', seconds: 3, lateStart: LIMITS.firstWordLateMs / 1000 - 0.15 },
+  { a: 'figure1', b: 'item1', seconds: 2 },
+  { a: 'figure1', b: 'figure2', seconds: 5 },
+  { a: 'figure2', b: 'figure3', seconds: 5 },
+  { a: 'figure3', b: 'letspress', seconds: 5 },
+];
 
 // The files of each build of the game; the rest of the site is common.
 const buildFiles = {
@@ -143,6 +180,43 @@ function differing(a, b, { x = 0, y = 0, width = a.width, height = a.height, sca
   return count;
 }
 
+// The pixels of a screenshot `shot` (device pixels, `scale` to a CSS
+// pixel) inside the canvas's box that show none of the scene pixels
+// `scene` has under them. The page draws the canvas's pixels as sharp
+// blocks (image-rendering: pixelated); at a scale that is not whole, a
+// block's edge may fall on either side of a screen pixel, so either
+// neighbour is right there. A blurred, shifted, cut or wrong picture is
+// not.
+function onScreen(shot, scene, box, scale) {
+  let wrong = 0;
+  const fx = scene.width / (box.width * scale);
+  const fy = scene.height / (box.height * scale);
+  const x0 = Math.ceil(box.left * scale);
+  const y0 = Math.ceil(box.top * scale);
+  const x1 = Math.floor((box.left + box.width) * scale);
+  const y1 = Math.floor((box.top + box.height) * scale);
+  const same = (i, sx, sy) => {
+    const j = 4 * (sy * scene.width + sx);
+    return shot.data[i] === scene.data[j] && shot.data[i + 1] === scene.data[j + 1] && shot.data[i + 2] === scene.data[j + 2];
+  };
+  for (let y = y0; y < y1; y++) {
+    const sy = (y + 0.5 - box.top * scale) * fy;
+    const rows = [...new Set([Math.floor(sy - 0.5), Math.floor(sy), Math.floor(sy + 0.5)])].filter((r) => r >= 0 && r < scene.height);
+    for (let x = x0; x < x1; x++) {
+      const sx = (x + 0.5 - box.left * scale) * fx;
+      const columns = [...new Set([Math.floor(sx - 0.5), Math.floor(sx), Math.floor(sx + 0.5)])].filter((c) => c >= 0 && c < scene.width);
+      const i = 4 * (y * shot.width + x);
+      if (!rows.some((r) => columns.some((c) => same(i, c, r)))) wrong++;
+    }
+  }
+  return wrong;
+}
+// The share of a screenshot's pixels that may show neither neighbour
+// (where a block's edge falls so close to a pixel's centre that rounding
+// picks another way): a thousandth, where a blurred or shifted picture
+// breaks a tenth or more.
+const SCREEN_SLACK = 0.001;
+
 // Where a point of the scene is on the page.
 async function canvasBox(page) {
   return page.evaluate(() => {
@@ -196,23 +270,14 @@ function recordSound(page, file) {
     if (block.heardAt === null) return null;
     return block.heardAt + (1000 * (offset - block.start)) / 2 / RATE;
   };
-  // How long the browser's audio stopped, each time, while the page's
-  // clock ran on: a block heard later than the one before it ends. Nothing
-  // of the game's on the audio thread can wait (it copies samples out of a
-  // ring, or the browser plays its clips whole), so this is the browser or
-  // the machine holding that thread, or the sound server holding the
-  // browser. The game meanwhile keeps its phrases to the page's clock: a
-  // word due in the stop is not heard, or is heard cut.
-  state.stalls = () => {
-    const found = [];
-    for (let i = 1; i < state.blocks.length; i++) {
-      const [a, b] = [state.blocks[i - 1], state.blocks[i]];
-      if (a.heardAt === null || b.heardAt === null) continue;
-      const late = b.heardAt - a.heardAt - (1000 * (b.start - a.start)) / 2 / RATE;
-      if (late > AUDIO_STALL_MS) found.push(Math.round(late));
-    }
-    return found;
-  };
+  // Where the browser's audio stopped while the page's clock ran on, and
+  // for how long (see speech.mjs). Nothing of the game's on the audio
+  // thread can wait (it copies samples out of a ring, or the browser plays
+  // its clips whole), so this is the browser or the machine holding that
+  // thread, or the sound server holding the browser. The game meanwhile
+  // keeps its phrases to the page's clock: a word due in the stop is heard
+  // late, cut, or not at all.
+  state.stalls = () => stallsOf(state.blocks, state.bytes);
   return state;
 }
 
@@ -275,13 +340,25 @@ describe(`${engine}: the page, served ${hostKind}`, () => {
     assert.ok(differing(menu, lit, { y: 120, height: 60 }) > 1000, 'the row under the pointer is lit');
   });
 
-  test('a tap on lesson 1 shows the lesson with that row in its header', async () => {
-    const menu = await decodePng(page, fs.readFileSync(menuPng));
+  // The lesson's first words, recorded from the tap that opens it.
+  let firstWords = null;
+  const openLesson = async () => {
+    const lessons = (await marks(page, shown(LESSON))).count;
+    const sound = path.join(out, `first-words-${lessons + 1}-sound.raw`);
+    firstWords = { sound, prefix: `first-words-${lessons + 1}`, recording: recordSound(page, sound) };
     await tapScene(page, MENU, 150, menuRow(1));
-    const shownAt = await waitForMark(page, shown(LESSON), 1, 10000);
+    return waitForMark(page, shown(LESSON), lessons + 1, 10000);
+  };
+
+  test(`a tap on lesson 1 shows the lesson within ${LIMITS.tapToLessonMs} ms, with that row in its header, on the screen as on the canvas`, async () => {
+    const menu = await decodePng(page, fs.readFileSync(menuPng));
+    const shownAt = await openLesson();
     figures.tapToLessonMs = Math.round(shownAt - (await lastTap(page)));
+    assert.ok(figures.tapToLessonMs <= LIMITS.tapToLessonMs, `the lesson came ${figures.tapToLessonMs} ms after the tap`);
     await sleep(500);
     const lesson = await canvasPixels(page);
+    const shot = await decodePng(page, await page.screenshot(path.join(out, 'lesson-screen.png')));
+    const after = await canvasPixels(page);
     assert.deepEqual([lesson.width, lesson.height], [LESSON.width, LESSON.height]);
     const header = { width: 300, height: 60 };
     const rowOf = (row) => {
@@ -296,12 +373,63 @@ describe(`${engine}: the page, served ${hostKind}`, () => {
     const box = await canvasBox(page);
     assert.ok(Math.abs(box.width / box.height - 800 / 600) < 0.01, 'the lesson keeps its proportions');
     assert.ok(box.width <= 900 && box.height <= 720 && (box.width >= 899 || box.height >= 719), 'and fills the page');
+    const wrong = Math.min(onScreen(shot, lesson, box, 1), onScreen(shot, after, box, 1));
+    assert.ok(wrong <= SCREEN_SLACK * shot.width * shot.height, `${wrong} pixels of the screen are not the canvas's`);
+  });
+
+  // Heard in every engine: the whole lesson is played in fewer (below).
+  test('the lesson\'s first words are heard at their ticks, each whole', { todo: lessonTodo }, async () => {
+    const judgeFirstWords = async () => {
+      const { sound, prefix, recording } = firstWords;
+      let cause = null;
+      const at = {};
+      let from = 0;
+      try {
+        for (const [name, key] of [['start0', 'start0'], ['figure1', 'figure'], ['one', '1'], ['item1', 'item1']]) {
+          const found = await hear(sound, from, 15, key);
+          at[name] = found.offset;
+          from = found.offset + 2;
+        }
+        await sleep(1500);  // item1 to its end
+      } catch (error) {
+        cause = Object.assign(error, { notHeard: true });
+      } finally {
+        await recording.stop();
+      }
+      const stalls = recording.stalls();
+      const into = {};
+      const expected = ['start0', 'figure', '1', 'item1'];
+      // The words of the lesson's first eight seconds, before the second figure.
+      const seconds = 7.5 + (at.start0 ?? 0) / 2 / RATE;
+      const { words, clips } = await judgeSound(sound, prefix, { expected, tapStarts: [0], stalls, seconds }, into);
+      const ticks = judgeTicks(at, stalls, INTRODUCTION_TICKS.slice(0, 2), into);
+      figures.firstWordLateMs = into.firstWordLateMs;
+      // Whether this engine tells when its audio is heard, and so its stops.
+      figures.firstWordsAudio = { timed: recording.heardAt(0) !== null, stalls: stallSummary(stalls) };
+      const wordsLaid = words.length > 0 && words.every((fault) => explain(fault, stalls).stall);
+      const faults = [...words, ...ticks, ...clips];
+      return faults.length || cause ? faultsError(faults, stalls, cause, wordsLaid) : null;
+    };
+    for (let play = 1; ; play++) {
+      const error = await judgeFirstWords();
+      if (!error) return;
+      if (!error.excusable || play === LESSON_PLAYS) {
+        if (error.excusable) error.message = `the browser's audio stopped by every fault in each of ${play} plays; in the last:\n${error.message}`;
+        throw error;
+      }
+      console.log(`the lesson's first words, play ${play}: every fault lies by a stop of the browser's audio; once more:\n${error.message}`);
+      const menus = (await marks(page, shown(MENU))).count;
+      await tapScene(page, LESSON, 780, 30);
+      await waitForMark(page, shown(MENU), menus + 1, 10000);
+      await openLesson();
+    }
   });
 
   test('the lesson exit button brings the menu back; the web-site row opens a separate tab', async () => {
     // The exit button is at the right end of the header.
+    const menus = (await marks(page, shown(MENU))).count;
     await tapScene(page, LESSON, 780, 30);
-    await waitForMark(page, shown(MENU), 2, 10000);
+    await waitForMark(page, shown(MENU), menus + 1, 10000);
     if (browser.can.cdp) {
       const opened = browser.browser.waitForTarget((target) => target.url().startsWith(publisherUrl), { timeout: 10000 });
       await tapScene(page, MENU, 150, menuRow(4));
@@ -322,6 +450,15 @@ describe(`${engine}: the page, served ${hostKind}`, () => {
       const end = Date.now() + 10000;
       while ((await browser.pageCount()) === before && Date.now() < end) await sleep(100);
       assert.equal(await browser.pageCount(), before + 1, 'a tab opens');
+      // Firefox shows the new tab and hides the game's, whose next page
+      // would then never draw: the game's tab is brought back, as a
+      // family would.
+      if (page.page) {
+        for (const other of await browser.browser.pages()) {
+          if (other.url().startsWith(publisherUrl)) await other.close();
+        }
+        await page.page.bringToFront();
+      }
     }
   });
 
@@ -387,14 +524,6 @@ async function processTreeSeconds(pid) {
 }
 
 // --- a whole lesson by taps, with its sound ---------------------------------
-// Known faults, run and reported but not failing the run until mended:
-// - WebKitGTK with its shared-memory switch (not run by default): it lets
-//   some workers fail to start with no more said, at random (a two-line
-//   worker too), so a thread of the game may never run and the lesson
-//   stays silent.
-const lessonTodo = {
-  webkit: 'WebKitGTK with the switch fails to start some workers',
-}[engine] || false;
 
 // The page's main thread held 50 ms in every 200, as a slow tablet's
 // browser may hold it (layout, collection, other tabs): the game without
@@ -413,10 +542,74 @@ function holdMainThread(page) {
   }, BUSY);
 }
 
-// Up to this many plays of the lesson where the browser's audio stopped
-// (see `stalls`) in a play that failed: on a shared test machine, a stop of
-// seconds now and then takes words the game said on time.
-const LESSON_PLAYS = 3;
+// The ticks between the words heard at `at` (byte offsets, by name), in
+// the recording's clock with the stops put back: a word that came right
+// after a stop may be late by that stop. Gives the faults, and the first
+// word's lateness into `into`.
+function judgeTicks(at, stalls, ticks, into) {
+  const faults = [];
+  const when = (name) => heardSeconds(stalls, at[name]);
+  for (const { a, b, seconds, lateStart = 0 } of ticks) {
+    if (at[a] === undefined || at[b] === undefined) continue;
+    const gap = when(b) - when(a);
+    if (a === 'start0') into.firstWordLateMs = Math.round(1000 * (seconds - gap));
+    const early = seconds - 0.15 - lateStart - delayNear(stalls, at[a]) / 1000;
+    const late = seconds + 0.15 + delayNear(stalls, at[b]) / 1000;
+    if (gap < early || gap > late) {
+      faults.push({ what: `'${b}' comes ${gap.toFixed(3)} s after '${a}', not ${seconds} s `
+        + `(${early.toFixed(2)} to ${late.toFixed(2)} s, the audio's stops around them allowed for)` });
+    }
+  }
+  return faults;
+}
+
+// What a play's sound says about the game, judged once the play is over
+// and every stop of its audio is known: the words against those expected,
+// every clip whole, cut only by a tap's answer. Gives the faults of each.
+async function judgeSound(sound, prefix, { expected, tapStarts, stalls, seconds = Infinity }, into) {
+  const { stdout: list } = await run('python3', [clipsPy, 'list', sound, wavs]);
+  const heard = parseList(list).filter(({ offset }) => offset < seconds * 2 * RATE);
+  // clips.py does not look for the two clips it cannot find (see there).
+  const looked = expected.map((key, index) => ({ key, index })).filter(({ key }) => !NOT_LOOKED_FOR.has(key));
+  const { matched, faults: words } = compareWords(looked.map(({ key }) => key), heard);
+  fs.writeFileSync(path.join(out, `${prefix}-expected.txt`), `${expected.join('\n')}\n`);
+  const compared = await run('python3', [clipsPy, 'check', sound, wavs, path.join(out, `${prefix}-expected.txt`)])
+    .catch((error) => error);
+  fs.writeFileSync(path.join(out, `${prefix}-clips-compared.txt`), compared.stdout);
+
+  const result = await run('python3', [clipsPy, 'whole', sound, wavs]).catch((error) => error);
+  fs.writeFileSync(path.join(out, `${prefix}-clips-whole.txt`), result.stdout);
+  // Recorded whether or not the lesson passes: they are the figures
+  // compared between the quiet and the busy page.
+  const summary = result.stdout.match(/clips (\d+) whole (\d+) replaced (\d+) gaps (\d+) cuts (\d+)/);
+  if (summary) {
+    into.lessonClips = { heard: Number(summary[1]), whole: Number(summary[2]), replacedByTheNext: Number(summary[3]),
+      gaps: Number(summary[4]), cuts: Number(summary[5]) };
+  }
+  const pauses = result.stdout.match(/silence between clips of a phrase: median ([\d.]+) ms, max ([\d.]+) ms \((\d+)\)/);
+  if (pauses) into.phraseSilenceMs = { median: Number(pauses[1]), max: Number(pauses[2]), between: Number(pauses[3]) };
+  const tapOffsets = tapStarts.map((i) => matched.get(looked.findIndex(({ index }) => index === i)))
+    .filter(Boolean).map((word) => word.offset);
+  const clips = clipFaults(parseWhole(result.stdout), tapOffsets);
+  if (!summary || Number(summary[1]) === 0) clips.push({ what: `nothing was heard:\n${result.stdout}` });
+  return { words, clips };
+}
+
+// A part's faults as its error, each laid to the stop of the audio near it
+// if there is one. `excusable` when every fault is, and a word the play
+// waited for in vain (`cause`) is among the missing words, all by stops
+// (`wordsLaid`); anything else that failed the play is never excused.
+function faultsError(faults, stalls, cause = null, wordsLaid = false) {
+  const explained = faults.map((fault) => (fault.from === undefined ? fault : explain(fault, stalls)));
+  const lines = explained.map((f) => `  ${f.what}${f.stall ? ` (the audio stopped ${f.stall}, nearby)` : ''}`);
+  const laid = explained.filter((f) => f.stall).length;
+  const error = new Error([
+    ...(cause ? [cause.message] : []),
+    ...(faults.length ? [`${faults.length} fault${faults.length === 1 ? '' : 's'}, ${laid} by a stop of the browser's audio:`, ...lines] : []),
+  ].join('\n'));
+  error.excusable = (cause ? Boolean(cause.notHeard) && wordsLaid : faults.length > 0) && laid === faults.length;
+  return error;
+}
 
 // The lesson's journey, played once in a browser of its own: its sound
 // recorded into files named with `prefix`, its figures kept in `into`.
@@ -426,6 +619,12 @@ async function playLesson({ prefix, into, busy }) {
   const sound = path.join(out, `${prefix}-sound.raw`);
   const expected = [];
   const expect = (...keys) => expected.push(...keys);
+  // The indices in `expected` of the first word of each phrase a tap
+  // started: the lesson's first, then those answering the jars.
+  const tapStarts = [0];
+  // Where the introduction's words were heard, and each jar tap's answer.
+  const at = {};
+  const jarTaps = [];
   let from = 0;
   let browser;
   let page;
@@ -438,6 +637,7 @@ async function playLesson({ prefix, into, busy }) {
     } catch (error) {
       const state = await page.evaluate(() => window.zentrovikTest.state()).catch((e) => e.message);
       error.message += `\nthe page: ${JSON.stringify(state)}`;
+      error.notHeard = true;
       throw error;
     }
   }
@@ -448,26 +648,12 @@ async function playLesson({ prefix, into, busy }) {
     expect('start0');
     for (const d of [1, 2, 3]) expect('figure', String(d), `item${d}`);
     expect('letspress');
-    const at = {};
     at.start0 = (await heard(15, 'start0')).offset;
     for (const d of [1, 2, 3]) {
       at[`figure${d}`] = (await heard(15, 'figure')).offset;
       at[`item${d}`] = (await heard(10, `item${d}`)).offset;
     }
     at.letspress = (await heard(10, 'letspress')).offset;
-    const seconds = (a, b) => (at[b] - at[a]) / 2 / RATE;
-    // The first word comes as the page's audio starts, on the tap that
-    // opened the lesson, which takes the browser up to 0.4 s more on a quiet
-    // machine: that gap may be short by twice that. Every later word keeps
-    // to its tick.
-    const ticks = [['start0', 'figure1', 3, 0.8], ['figure1', 'item1', 2], ['figure1', 'figure2', 5],
-      ['figure2', 'figure3', 5], ['figure3', 'letspress', 5]];
-    into.firstWordLateMs = Math.round(1000 * (3 - seconds('start0', 'figure1')));
-    for (const [a, b, expectedSeconds, startLag = 0] of ticks) {
-      const gap = seconds(a, b);
-      assert.ok(gap >= expectedSeconds - 0.15 - startLag && gap <= expectedSeconds + 0.15,
-        `'${b}' comes ${gap.toFixed(3)} s after '${a}', not ${expectedSeconds} s`);
-    }
   }
 
   async function journey() {
@@ -488,15 +674,13 @@ async function playLesson({ prefix, into, busy }) {
       round++;
       const tapsBefore = (await page.evaluate(() => window.zentrovikTest.taps)).length;
       await tapJar(jar);
+      tapStarts.push(expected.length);
       expect(`item${jar}`, 'count', 'figure', String(jar));
       counting(jar);
       expect(jar % 2 ? 'molod' : 'umniza');
       const first = await heard(15, `item${jar}`);
-      if (round === 1) {
-        const taps = await page.evaluate(() => window.zentrovikTest.taps);
-        const heardAt = recording.heardAt(first.offset);
-        into.jarTapToSoundMs = heardAt === null ? null : Math.round(heardAt - taps[tapsBefore].time);
-      }
+      const taps = await page.evaluate(() => window.zentrovikTest.taps);
+      jarTaps.push({ offset: first.offset, tappedAt: taps[tapsBefore].time });
       await heard(15, 'figure');
       if (round < 3) {
         expect('press');
@@ -513,6 +697,7 @@ async function playLesson({ prefix, into, busy }) {
       const judgement = q % 2 ? 'true' : 'false';
       if (q % 2) right++;
       await tapJar(answer);
+      tapStarts.push(expected.length);
       expect('count');
       counting(answer);
       expect(judgement);
@@ -541,41 +726,9 @@ async function playLesson({ prefix, into, busy }) {
       into.mainThreadHeld = { times: held.times, seconds: Math.round(held.ms / 1000) };
       assert.ok(held.times > held.ms / BUSY.everyMs / 2, `the main thread was held ${held.times} times in ${held.ms} ms`);
     }
-    fs.writeFileSync(path.join(out, `${prefix}-expected.txt`), `${expected.join('\n')}\n`);
-    const { stdout } = await run('python3', [clipsPy, 'check', sound, wavs, path.join(out, `${prefix}-expected.txt`)])
-      .catch((error) => assert.fail(`the clips heard differ from those expected:\n${error.stdout}`));
-    fs.writeFileSync(path.join(out, `${prefix}-clips-compared.txt`), stdout);
   }
 
-  // A tap may stop a word for the next; but the words of one phrase come
-  // one after the other, none over the end of the one before (which
-  // also hides the later word's start from the search for it).
-  async function whole() {
-    const result = await run('python3', [clipsPy, 'whole', sound, wavs]).catch((error) => error);
-    fs.writeFileSync(path.join(out, `${prefix}-clips-whole.txt`), result.stdout);
-    // Recorded whether or not the lesson passes: they are the figures
-    // compared between the quiet and the busy page.
-    const summary = result.stdout.match(/clips (\d+) whole (\d+) replaced (\d+) gaps (\d+) cuts (\d+)/);
-    if (summary) {
-      into.lessonClips = { heard: Number(summary[1]), whole: Number(summary[2]), replacedByTheNext: Number(summary[3]),
-        gaps: Number(summary[4]), cuts: Number(summary[5]) };
-    }
-    const pauses = result.stdout.match(/silence between clips of a phrase: median ([\d.]+) ms, max ([\d.]+) ms \((\d+)\)/);
-    if (pauses) into.phraseSilenceMs = { median: Number(pauses[1]), max: Number(pauses[2]), between: Number(pauses[3]) };
-    // A clip the next one took over in its last hundredths of a second
-    // (to the hundredth that clips.py tells) was overlapped, not stopped.
-    const overlapped = [...result.stdout.matchAll(/^\s*([\d.]+) s\s+(\S+)\s+replaced by the next clip at ([\d.]+) of ([\d.]+) s/gm)]
-      .map(([line, , , at, length]) => ({ line: line.trim(), ms: Math.round(1000 * (Number(length) - Number(at))) }))
-      .filter(({ ms }) => ms <= 30);
-    into.overlappedByTheNext = { count: overlapped.length, maxMs: Math.max(0, ...overlapped.map(({ ms }) => ms)) };
-    const faults = [...result.stdout.split('\n').filter((line) => /GAP|CUT/.test(line)).map((line) => line.trim()),
-      ...overlapped.map(({ line, ms }) => `${line}: the next began over its last ${ms} ms`)];
-    assert.deepEqual(faults, [], 'every clip is heard whole, and after the one before');
-    assert.ok(summary && Number(summary[1]) > 0, `nothing was heard:\n${result.stdout}`);
-    assert.equal(result.code ?? 0, 0, result.stdout);
-  }
-
-  const errors = {};
+  const played = {};
   try {
     browser = await launch();
     page = await browser.newPage();
@@ -585,64 +738,92 @@ async function playLesson({ prefix, into, busy }) {
     recording = recordSound(page, sound);
     if (busy) await holdMainThread(page);
     for (const [part, play] of Object.entries({ introduction, journey })) {
-      await play().catch((error) => { errors[part] = error; });
+      await play().catch((error) => { played[part] = error; });
     }
   } finally {
     if (recording) await recording.stop();
     await close(browser);
   }
-  await whole().catch((error) => { errors.whole = error; });
-  return { errors, stalls: recording.stalls() };
+
+  // Judged with every stop of the audio known.
+  const stalls = recording.stalls();
+  const { words, clips } = await judgeSound(sound, prefix, { expected, tapStarts, stalls }, into);
+  const ticks = judgeTicks(at, stalls, INTRODUCTION_TICKS, into);
+  // Each jar's answer in the page's time, less the stops around it.
+  const tapFaults = [];
+  const answered = jarTaps.map(({ offset, tappedAt }) => {
+    const heardAt = recording.heardAt(offset);
+    if (heardAt === null) return null;
+    const ms = Math.round(heardAt - tappedAt);
+    if (ms - delayNear(stalls, offset) > LIMITS.tapToSoundMs) {
+      tapFaults.push({ what: `a jar tap was heard ${ms} ms later (at most ${LIMITS.tapToSoundMs} ms, with the audio's stops allowed for)` });
+    }
+    return ms;
+  }).filter((ms) => ms !== null);
+  into.jarTapToSoundMs = answered.length ? Math.max(...answered) : null;
+
+  const errors = {};
+  const wordsLaid = words.length > 0 && words.every((fault) => explain(fault, stalls).stall);
+  const judge = (part, faults, cause) => {
+    if (faults.length || cause) errors[part] = faultsError(faults, stalls, cause, wordsLaid);
+  };
+  judge('introduction', ticks, played.introduction);
+  judge('journey', [...words, ...tapFaults], played.journey);
+  judge('whole', clips);
+  return { errors, stalls };
 }
 
 // The stops of the browser's audio in a play, in milliseconds, summed up.
 const stallSummary = (stalls) => ({
   count: stalls.length,
-  maxMs: Math.max(0, ...stalls),
-  totalMs: stalls.reduce((sum, ms) => sum + ms, 0),
+  maxMs: Math.max(0, ...stalls.map((s) => s.ms)),
+  totalMs: stalls.reduce((sum, s) => sum + s.ms, 0),
 });
 
 function wholeLesson({ title, prefix, into, busy = false }) {
   describe(`${engine}: ${title}`, () => {
     let played;
+    let plays = 0;
     before(async () => {
-      let plays = 0;
-      let figuresOfPlay;
       do {
         plays++;
-        figuresOfPlay = {};
+        const figuresOfPlay = {};
         played = await playLesson({ prefix: plays === 1 ? prefix : `${prefix}-${plays}`, into: figuresOfPlay, busy });
+        Object.assign(into, figuresOfPlay, { lessonPlays: plays, audioStalls: stallSummary(played.stalls) });
         const failed = Object.entries(played.errors);
-        if (failed.length === 0 || played.stalls.length === 0) break;
+        if (failed.length === 0) break;
         const { count, maxMs, totalMs } = stallSummary(played.stalls);
-        console.log(`${title}, play ${plays}: the browser's audio stopped ${count} time${count === 1 ? '' : 's'} while the page kept time `
-          + `(up to ${maxMs} ms, ${totalMs} ms in all), and the play failed: `
-          + failed.map(([part, error]) => `${part}: ${error.message.split('\n')[0]}`).join('; ')
-          + (plays < LESSON_PLAYS ? '; once more' : ''));
+        const excused = failed.every(([, error]) => error.excusable);
+        console.log(`${title}, play ${plays} failed (${failed.map(([part, error]) => `${part}: ${error.message.split('\n')[0]}`).join('; ')}); `
+          + `the browser's audio stopped ${count} time${count === 1 ? '' : 's'} while the page kept time (up to ${maxMs} ms, ${totalMs} ms in all); `
+          + (excused ? `every fault lies by one of those stops${plays < LESSON_PLAYS ? ': once more' : ''}` : 'a fault lies away from every stop: failed'));
+        if (!excused) break;
       } while (plays < LESSON_PLAYS);
-      Object.assign(into, figuresOfPlay, { lessonPlays: plays, audioStalls: stallSummary(played.stalls) });
     });
-    const judged = (part) => (t) => {
+    const judged = (part) => () => {
       const error = played.errors[part];
       if (!error) return;
-      if (played.stalls.length) {
-        t.skip(`the browser's audio stopped in each of ${LESSON_PLAYS} plays: ${error.message.split('\n')[0]}`);
-        return;
+      if (error.excusable) {
+        error.message = `the browser's audio stopped by every fault in each of ${plays} plays; in the last:\n${error.message}`;
       }
       throw error;
     };
-    test('the introduction is heard at its ticks, every clip whole', { todo: lessonTodo }, judged('introduction'));
-    test('jars, quiz, prize and farewell; the menu comes back', { todo: lessonTodo }, judged('journey'));
-    test('every clip of the lesson is heard whole, none over the end of the one before', { todo: lessonTodo },
-      judged('whole'));
+    test('the introduction is heard at its ticks', { todo: lessonTodo }, judged('introduction'));
+    test('jars, quiz, prize and farewell: every word expected, each tap answered at once; the menu comes back',
+      { todo: lessonTodo }, judged('journey'));
+    test('every clip of the lesson is heard whole, none over the end of the one before, none cut but by a tap',
+      { todo: lessonTodo }, judged('whole'));
   });
 }
 
-wholeLesson({ title: 'a whole lesson 1 played by taps', prefix: 'lesson', into: figures });
-// The game with threads plays from the audio thread, out of the main
-// thread's way; the one without is tried with its main thread busy too,
-// in one engine: its timing is the page's own in each (WebKitGTK was seen
-// to fail it as Chromium does), and a lesson takes two minutes.
+// The whole lesson takes two minutes a play: it is played once for each
+// build of the game, in Chromium, whose audio timestamps tell a stop of the
+// browser's audio from a fault of the game. The game without threads runs
+// its phrases on the page's main thread, so there the lesson is played with
+// that thread held, the harder case. The other engines hear the lesson's
+// first words (above), and play the whole lesson too with
+// ZENTROVIK_WHOLE_LESSON=1.
+if (engine === 'chromium' || process.env.ZENTROVIK_WHOLE_LESSON === '1') wholeLesson({ title: 'a whole lesson 1 played by taps', prefix: 'lesson', into: figures });
 if (engine === 'chromium-single') {
   figures.busyMainThread = {};
   wholeLesson({
@@ -796,7 +977,7 @@ describe(`${engine}: figures and screenshots`, () => {
     console.log('figures:', JSON.stringify(figures));
   });
 
-  test('start-up against an empty SDL page, and bytes of a first visit', async () => {
+  test('start-up within four times an empty SDL page\'s (Firefox: five), and bytes of a first visit', async () => {
     const game = [];
     const empty = [];
     const log = path.join(out, 'served.log');
@@ -826,22 +1007,46 @@ describe(`${engine}: figures and screenshots`, () => {
     // fetches the program and the speech twice.
     const limit = driver === 'webkit' ? 5.5e6 : 2.5e6;
     assert.ok(figures.firstVisitBytes < limit, `a first visit moves ${figures.firstVisitBytes} bytes`);
+    // A start a family would notice as slow: four times the empty page's.
+    // Firefox starts the empty page in a quarter second, the game with
+    // threads in one (3.7 and 4.1 times on this machine, its workers
+    // starting): five times there.
+    const slowest = engine === 'firefox' ? 5 : 4;
+    assert.ok(figures.startupRatio <= slowest, `the game's menu came in ${median(game)} ms, the empty page in ${median(empty)} ms`);
   });
 
   // Sizes and densities of tablets and phones are Chromium's emulation; the
-  // pictures are those of either build, taken once.
-  test('screenshots at tablet and phone sizes', { skip: engine !== 'chromium' && 'Chromium with threads only' }, async () => {
+  // pictures are those of either build, taken once. Each is compared with
+  // what it must show: the menu picture, the lesson's own canvas, scaled to
+  // the screen's device pixels; on a phone held upright, the lesson is
+  // covered by the picture that asks for the phone to be turned.
+  test('screenshots at tablet and phone sizes show the scene, scaled sharp', { skip: engine !== 'chromium' && 'Chromium with threads only' }, async () => {
     const sizes = [['tablet-landscape', 1280, 800, 2], ['tablet-portrait', 800, 1280, 2], ['phone', 390, 844, 3]];
     for (const [name, width, height, scale] of sizes) {
       const page = await browser.newPage({ width, height, deviceScaleFactor: scale, isMobile: true });
       await page.goto(siteUrl);
       await waitForMark(page, shown(MENU));
       await sleep(300);
-      await page.screenshot(path.join(out, `${name}-menu.png`));
+      const menu = await decodePng(page, fs.readFileSync(menuPng));
+      const menuShot = await decodePng(page, await page.screenshot(path.join(out, `${name}-menu.png`)));
+      assert.deepEqual([menuShot.width, menuShot.height], [width * scale, height * scale]);
+      const menuWrong = onScreen(menuShot, menu, await canvasBox(page), scale);
+      figures.screenshotPixelsWrong = { ...figures.screenshotPixelsWrong, [`${name}-menu`]: menuWrong };
+      assert.ok(menuWrong <= SCREEN_SLACK * menuShot.width * menuShot.height, `${name}: ${menuWrong} pixels of the screen are not the menu's`);
       await tapScene(page, MENU, 150, menuRow(1));
       await waitForMark(page, shown(LESSON), 1, 10000);
       await sleep(4500);
-      await page.screenshot(path.join(out, `${name}-lesson.png`));
+      const lesson = await canvasPixels(page);
+      const lessonShot = await decodePng(page, await page.screenshot(path.join(out, `${name}-lesson.png`)));
+      const lessonWrong = onScreen(lessonShot, lesson, await canvasBox(page), scale);
+      figures.screenshotPixelsWrong[`${name}-lesson`] = lessonWrong;
+      const box = await canvasBox(page);
+      if (height > width) {
+        const area = box.width * box.height * scale * scale;
+        assert.ok(lessonWrong > area / 2, `${name}: the lesson shows, though the phone is upright`);
+      } else {
+        assert.ok(lessonWrong <= SCREEN_SLACK * lessonShot.width * lessonShot.height, `${name}: ${lessonWrong} pixels of the screen are not the lesson's`);
+      }
       await page.close();
     }
   });

@@ -7,13 +7,16 @@
 #   bash tests/web/run.sh SITE-DIR
 #
 # ZENTROVIK_ENGINES picks engine variants (default: "chromium firefox
-# webkit chromium-single webkit-single"; engines.mjs tells what each is:
-# the -single ones make the page take the game without threads). Serves the
+# chromium-single webkit-single"; engines.mjs tells what each is:
+# the -single ones make the page take the game without threads), and
+# ZENTROVIK_WHOLE_LESSON=1 plays the whole lesson in each, not only in
+# Chromium (browser.test.mjs tells why). Serves the
 # site with the tests' probes on each variant's kind of host (with the
 # headers a host would send, or with none), builds the empty SDL page that
 # start-up is measured against, starts a private PulseAudio server for the
 # browsers' sound, and runs speaker.test.mjs (the sound worklet alone, in
-# Node), the page's failures (offline-and-failures.test.mjs, in Chromium)
+# Node), the judging of a recorded lesson (speech.test.mjs, in Node), the
+# page's failures (offline-and-failures.test.mjs, in Chromium)
 # and browser.test.mjs once per variant. Results and screenshots go to
 # build-web/test-output/, a folder per variant.
 set -euo pipefail
@@ -103,7 +106,7 @@ for kind in $builds; do
 done
 
 failed=()
-node --test "$here/speaker.test.mjs" || failed+=(speaker)
+node --test "$here/speaker.test.mjs" "$here/speech.test.mjs" || failed+=(speaker)
 # The page's failures and its picture for an upright phone, made to happen
 # where the driver can make them: Chromium.
 case " $engines " in

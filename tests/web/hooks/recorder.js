@@ -1,12 +1,13 @@
 // The tests' recorder on the page's audio thread (see hooks.js): plays what
-// it is fed and passes it on as 16-bit samples, 4096 at a time, with the
+// it is fed and passes it on as 16-bit samples, 1024 at a time (46 ms at
+// 22050 Hz, so that a stop of the audio is placed that closely), with the
 // context frame of each block's first sample.
 'use strict';
 
 class Recorder extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.block = new Int16Array(4096);
+    this.block = new Int16Array(1024);
     this.used = 0;
     this.frame = -1;
   }
@@ -21,7 +22,7 @@ class Recorder extends AudioWorkletProcessor {
     }
     if (this.used === this.block.length) {
       this.port.postMessage({ samples: this.block, frame: this.frame }, [this.block.buffer]);
-      this.block = new Int16Array(4096);
+      this.block = new Int16Array(1024);
       this.used = 0;
       this.frame = -1;
     }

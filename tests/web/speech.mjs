@@ -1,0 +1,161 @@
+// Judging what a page said, from a recording of its speakers: which words
+// came, in what order, whole or cut, and when, in the recording's own clock
+// with the stops of the browser's audio put back in. Pure functions over
+// the recording's blocks and tests/e2e/clips.py's answers, so that
+// browser.test.mjs only plays and asks.
+export const RATE = 22050;
+const BYTES_PER_SECOND = 2 * RATE;
+const bytes = (ms) => Math.round((ms * BYTES_PER_SECOND) / 1000);
+
+// A block of the recording heard this much later than the one before it
+// ends is a stop of the browser's audio.
+export const AUDIO_STALL_MS = 50;
+
+// How far from a stop of the browser's audio a fault may lie and still be
+// laid to that stop. A stop reaches a word only through what was already
+// on its way to the speakers when it began: the game with threads writes
+// up to 93 ms ahead of its worklet (2048 frames), the game without threads
+// starts a clip 30 ms ahead of the audio clock. The stop itself is placed
+// within the recorder block whose timestamp jumped (1024 frames, 46 ms),
+// and that timestamp is read when the block's message reaches the main
+// thread, up to 50 ms later on a page whose main thread is held. That is
+// under 200 ms in all; a quarter of a second leaves room for the clips'
+// search, and is still short against the lesson's shortest tick (1 s), so
+// a fault a tick away from every stop is the game's.
+export const STALL_REACH_MS = 250;
+
+// The stops of the browser's audio in a recording made of blocks
+// ({ start, heardAt }, byte offsets and the page's time at which the
+// block's first sample was heard, or null), `total` bytes long: where each
+// lies in the recording (within the block whose time jumped) and how long
+// the page's clock ran on meanwhile.
+export function stallsOf(blocks, total) {
+  const found = [];
+  for (let i = 1; i < blocks.length; i++) {
+    const [a, b] = [blocks[i - 1], blocks[i]];
+    if (a.heardAt === null || b.heardAt === null) continue;
+    const late = b.heardAt - a.heardAt - (1000 * (b.start - a.start)) / BYTES_PER_SECOND;
+    if (late > AUDIO_STALL_MS) {
+      const end = i + 1 < blocks.length ? blocks[i + 1].start : total;
+      found.push({ from: b.start, to: end, ms: Math.round(late) });
+    }
+  }
+  return found;
+}
+
+// The stops within reach of the bytes from..to of the recording.
+export function stallsNear(stalls, from, to = from) {
+  const reach = bytes(STALL_REACH_MS);
+  return stalls.filter((s) => s.from - reach <= to && s.to + reach >= from);
+}
+
+// How late a word starting at byte `offset` may be for the stops around
+// it: a word due while the audio stood still is heard when it moves again.
+export const delayNear = (stalls, offset) => stallsNear(stalls, offset).reduce((sum, s) => sum + s.ms, 0);
+
+// The time, in seconds, at which byte `offset` was heard, counted from the
+// recording's start in its own samples, with each stop before it added
+// back: the page's clock, without the timestamps' own jitter.
+export function heardSeconds(stalls, offset) {
+  return (offset / BYTES_PER_SECOND)
+    + stalls.filter((s) => s.from <= offset).reduce((sum, s) => sum + s.ms, 0) / 1000;
+}
+
+// Lines of `clips.py list` ("OFFSET SECONDS KEY") as words.
+export function parseList(stdout) {
+  return stdout.trim().split('\n').filter(Boolean).map((line) => {
+    const [offset, , key] = line.trim().split(/\s+/);
+    return { offset: Number(offset), key };
+  });
+}
+
+// The words expected against those heard, in order (a longest common
+// subsequence of the keys): `matched` pairs each expected index found with
+// the heard word that answers it; `faults` are the words missing or
+// unexpected, each with the bytes of the recording where it would lie.
+// A missing word lies between the words heard around it (after the last
+// word heard: within 4 s of its start, its length and a tick).
+export function compareWords(expected, heard) {
+  const n = expected.length;
+  const m = heard.length;
+  const longest = Array.from({ length: n + 1 }, () => new Int32Array(m + 1));
+  for (let i = n - 1; i >= 0; i--) {
+    for (let j = m - 1; j >= 0; j--) {
+      longest[i][j] = expected[i] === heard[j].key ? longest[i + 1][j + 1] + 1
+        : Math.max(longest[i + 1][j], longest[i][j + 1]);
+    }
+  }
+  const matched = new Map();
+  const faults = [];
+  const missing = (i, j) => {
+    const from = j > 0 ? heard[j - 1].offset : 0;
+    const to = j < m ? heard[j].offset : from + 4 * BYTES_PER_SECOND;
+    faults.push({ what: `'${expected[i]}' (word ${i + 1}) is missing`, from, to });
+  };
+  const extra = (j) => {
+    faults.push({ what: `'${heard[j].key}' at ${(heard[j].offset / BYTES_PER_SECOND).toFixed(2)} s was not expected`,
+      from: heard[j].offset, to: heard[j].offset + 2 * BYTES_PER_SECOND });
+  };
+  let i = 0;
+  let j = 0;
+  while (i < n && j < m) {
+    if (expected[i] === heard[j].key) {
+      matched.set(i, heard[j]);
+      i++;
+      j++;
+    } else if (longest[i + 1][j] >= longest[i][j + 1]) {
+      missing(i++, j);
+    } else {
+      extra(j++);
+    }
+  }
+  while (i < n) missing(i++, j);
+  while (j < m) extra(j++);
+  return { matched, faults };
+}
+
+// The clips of `clips.py whole`, one a line: where each starts and how it
+// ended ("whole", "replaced by the next clip at A of L s", "GAP of G ms at
+// A s", "CUT at A of L s").
+export function parseWhole(stdout) {
+  const clips = [];
+  for (const line of stdout.split('\n')) {
+    const found = line.match(/^\s*([\d.]+) s\s+(\S+)\s+(.*)$/);
+    if (found) clips.push({ line: line.trim(), start: Number(found[1]), key: found[2], notes: found[3] });
+  }
+  return clips;
+}
+
+// The faults among the clips: a gap or a cut inside a clip, and a clip the
+// next one took over, unless that next one is the first word of a phrase a
+// tap started (`tapStarts`, byte offsets of those words): a tap may stop a
+// word for its answer, nothing else may. Each with the bytes from the
+// clip's start to where it broke.
+export function clipFaults(clips, tapStarts) {
+  const faults = [];
+  const isTapStart = (seconds) => tapStarts.some((offset) => Math.abs(offset / BYTES_PER_SECOND - seconds) < 0.006);
+  clips.forEach((clip, n) => {
+    const from = Math.round(clip.start * RATE) * 2;
+    const broke = clip.notes.match(/(?:CUT|GAP of [\d.]+ ms) at ([\d.]+)/);
+    if (broke) {
+      faults.push({ what: clip.line, from, to: from + bytes(1000 * Number(broke[1])) });
+      return;
+    }
+    const replaced = clip.notes.match(/replaced by the next clip at ([\d.]+) of ([\d.]+) s/);
+    if (!replaced) return;
+    const next = clips[n + 1];
+    if (next && isTapStart(next.start)) return;
+    const left = Math.round(1000 * (Number(replaced[2]) - Number(replaced[1])));
+    faults.push({ what: `${clip.line}: its last ${left} ms were cut by '${next ? next.key : '?'}', which no tap started`,
+      from, to: from + bytes(1000 * Number(replaced[1])) });
+  });
+  return faults;
+}
+
+// A fault is laid to a stop of the audio when one lies within reach of its
+// bytes; says which.
+export function explain(fault, stalls) {
+  const near = stallsNear(stalls, fault.from, fault.to);
+  return near.length ? { ...fault, stall: near.map((s) => `${s.ms} ms at ${(s.from / BYTES_PER_SECOND).toFixed(2)} s`).join(', ') }
+    : fault;
+}
