@@ -23,7 +23,7 @@ case "${1:-}" in
   *) echo "usage: bash tools/web.sh [--serve PORT | --test]" >&2; exit 2 ;;
 esac
 
-packages=(emscripten cmake make python3 librsvg2-bin fonts-dejavu-core)
+packages=(emscripten cmake make python3 librsvg2-bin fonts-dejavu-core flac)
 [ "$mode" = test ] && packages+=(chromium)
 bash tools/deps.sh "${packages[@]}"
 export NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1
@@ -45,15 +45,15 @@ echo "== web: the game without threads"
 emcmake cmake -S . -B "$build/game-single" -DCMAKE_BUILD_TYPE=Release -DZENTROVIK_TESTS=OFF \
   -DZENTROVIK_WERROR=ON -DZENTROVIK_WEB_THREADS=OFF "-DZENTROVIK_WEB_LIBS=$single_libs" >/dev/null
 cmake --build "$build/game-single" -j"$jobs"
-# Both read the one speech file.
-cmp "$build/game/zentrovik_resources/late.bin" "$build/game-single/zentrovik_resources/late.bin"
 
 echo "== web: the site"
 rm -rf "$site"
 mkdir -p "$site/icons"
 cp "$build/game/zentrovik.js" "$build/game/zentrovik.wasm" "$build/game/zentrovik.worker.js" "$site/"
 cp "$build/game-single/zentrovik-single.js" "$build/game-single/zentrovik-single.wasm" "$site/"
-cp "$build/game/zentrovik_resources/late.bin" "$site/voice.bin"
+# Both read the one speech file: the clips, FLAC-compressed, in the order
+# a first lesson needs them.
+python3 tools/web-voice.py assets/resources.list "$site/voice.bin"
 pages=platform/web/site
 # The page's scripts, one per concern (sw.js is filled in below).
 cp "$pages/failure.js" "$pages/screen.js" "$pages/sound.js" "$pages/download.js" "$pages/isolation.js" \
