@@ -22,7 +22,7 @@ import { createRequire } from 'node:module';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -30,10 +30,6 @@ const puppeteer = createRequire(path.join(root, 'tests/web/package.json'))('pupp
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-const args = process.argv.slice(2);
-const jsonAt = args.indexOf('--json');
-const jsonFile = jsonAt >= 0 ? args.splice(jsonAt, 2)[1] : null;
-const site = path.resolve(args[0] || path.join(root, 'build-web/site'));
 const hooks = path.join(root, 'tests/web/hooks');
 const wavs = path.join(root, 'assets/wav');
 const clipsPy = path.join(root, 'tests/e2e/clips.py');
@@ -44,8 +40,6 @@ const PHONE = { width: 915, height: 412, deviceScaleFactor: 1.75, isMobile: true
 const MENU = { width: 300, height: 360, mark: 'zentrovik-scene-300x360' };
 const LESSON = { width: 800, height: 600, mark: 'zentrovik-scene-800x600' };
 
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrovik-phone-'));
-const log = path.join(work, 'served.log');
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -58,7 +52,7 @@ function freePort() {
   });
 }
 
-async function startServer() {
+async function startServer(site, log) {
   const port = await freePort();
   const server = spawn('python3', [path.join(root, 'tools/web-serve.py'), site, String(port), '--plain',
     '--gzip', '.html,.js,.wasm,.css,.svg,.webmanifest,.json', '--link', `${LINK.rttMs}:${LINK.kbits}`,
@@ -77,12 +71,12 @@ async function startServer() {
 
 // Bytes the server sent for the site since `from` (a length of its log),
 // the tests' probes left out.
-function servedBytes(from = 0, to = Infinity) {
+function servedBytes(log, from = 0) {
   const text = fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
-  return text.slice(from, to).split('\n').filter((line) => line && !line.startsWith('/zentrovik-test/'))
+  return text.slice(from).split('\n').filter((line) => line && !line.startsWith('/zentrovik-test/'))
     .reduce((sum, line) => sum + Number(line.split(' ')[1]), 0);
 }
-const logLength = () => (fs.existsSync(log) ? fs.statSync(log).size : 0);
+const logLength = (log) => (fs.existsSync(log) ? fs.statSync(log).size : 0);
 
 // Epoch milliseconds of the page's first mark of that name, or null.
 const markAt = (page, name) => page.evaluate((n) => {
@@ -166,11 +160,17 @@ async function slowed(page) {
   return session;
 }
 
-const skippedClips = (page) => page.evaluate(() => (Zentrovik.sound && Zentrovik.sound.skippedClips
-  ? Zentrovik.sound.skippedClips() : null)).catch(() => null);
+// Clips the game skipped because they had not come when due (null where
+// the page does not tell).
+const skippedClips = (page) => page.evaluate(() => (Zentrovik.clipsMissed ? Zentrovik.clipsMissed() : null))
+  .catch(() => null);
 
-async function main() {
-  const { server, url } = await startServer();
+// The figures of one first visit and one repeat visit of the site in
+// SITE-DIR, as an object.
+export async function measurePhone(site) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrovik-phone-'));
+  const log = path.join(work, 'served.log');
+  const { server, url } = await startServer(site, log);
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrovik-phone-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
@@ -187,9 +187,9 @@ async function main() {
     await slowed(page);
     const sound = path.join(work, 'first-visit.raw');
     const asked = Date.now();
-    await page.goto(url, { waitUntil: 'commit' });
+    page.goto(url, { timeout: 120000 }).catch(() => {});  // the marks tell the rest
     const menuAt = await waitForMark(page, MENU.mark);
-    figures.firstVisitBytesBeforeMenu = servedBytes();
+    figures.firstVisitBytesBeforeMenu = servedBytes(log);
     figures.firstVisitMenuMs = Math.round(menuAt - asked);
     const recording = recordSound(page, sound);
     await tapScene(page, MENU, 150, 90);
@@ -213,18 +213,18 @@ async function main() {
     // Whatever the service worker keeps for the next visit is part of the
     // first one's bytes.
     await sleep(10000);
-    figures.firstVisitBytes = servedBytes();
+    figures.firstVisitBytes = servedBytes(log);
     await page.close();
 
     // The repeat visit, in the same browser.
-    const before = logLength();
+    const before = logLength(log);
     const again = await browser.newPage();
     await slowed(again);
     const askedAgain = Date.now();
-    await again.goto(url, { waitUntil: 'commit' });
+    again.goto(url, { timeout: 120000 }).catch(() => {});
     figures.repeatVisitMenuMs = Math.round((await waitForMark(again, MENU.mark)) - askedAgain);
     await sleep(3000);
-    figures.repeatVisitBytes = servedBytes(before);
+    figures.repeatVisitBytes = servedBytes(log, before);
     figures.repeatVisitBuild = await again.evaluate(() => performance.getEntriesByType('mark').map((m) => m.name)
       .filter((n) => n.startsWith('zentrovik-build-')).map((n) => n.slice('zentrovik-build-'.length)).join(' '));
     await again.close();
@@ -232,7 +232,12 @@ async function main() {
     await browser.close();
     server.kill();
     fs.rmSync(userDataDir, { recursive: true, force: true });
+    fs.rmSync(work, { recursive: true, force: true });
   }
+  return figures;
+}
+
+function print(figures) {
   const rows = [
     ['first visit: bytes before the menu', figures.firstVisitBytesBeforeMenu],
     ['first visit: bytes in all', figures.firstVisitBytes],
@@ -246,11 +251,18 @@ async function main() {
     ['builds run (first, repeat)', `${figures.build}, ${figures.repeatVisitBuild}`],
   ];
   for (const [name, value] of rows) console.log(`${name.padEnd(72)} ${value}`);
-  if (jsonFile) fs.writeFileSync(jsonFile, `${JSON.stringify(figures, null, 2)}\n`);
-  fs.rmSync(work, { recursive: true, force: true });
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+if (process.argv[1] && import.meta.url === pathToFileURL(fs.realpathSync(process.argv[1])).href) {
+  const args = process.argv.slice(2);
+  const jsonAt = args.indexOf('--json');
+  const jsonFile = jsonAt >= 0 ? args.splice(jsonAt, 2)[1] : null;
+  const site = path.resolve(args[0] || path.join(root, 'build-web/site'));
+  measurePhone(site).then((figures) => {
+    print(figures);
+    if (jsonFile) fs.writeFileSync(jsonFile, `${JSON.stringify(figures, null, 2)}\n`);
+  }, (error) => {
+    console.error(error);
+    process.exit(1);
+  });
+}
