@@ -48,6 +48,14 @@ function(zentrovik_embed_resources target list_file)
       list(GET fields 4 hot_y)
     endif()
     get_filename_component(path "${file}" ABSOLUTE BASE_DIR "${list_dir}")
+    # The page's program takes the pictures recompressed for it, where
+    # there are (tools/web.sh): the same pixels in fewer bytes.
+    get_filename_component(base_name "${file}" NAME)
+    if(EMSCRIPTEN AND NOT type STREQUAL "WAVE" AND ZENTROVIK_WEB_PICTURES
+       AND EXISTS "${ZENTROVIK_WEB_PICTURES}/${base_name}")
+      set(path "${ZENTROVIK_WEB_PICTURES}/${base_name}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+    endif()
     if(NOT EXISTS "${path}")
       message(FATAL_ERROR "${list_file}: ${name} names a missing file ${file}")
     endif()

@@ -17,6 +17,8 @@ list(GET ZENTROVIK_WEB_LIBS 3 web_flac)
 # (zentrovik-single.js and .wasm), with its own set of the libraries.
 # Exceptions are JavaScript's, which let the loop's hand-over to the
 # browser pass through C++ frames without running their clean-ups.
+set(ZENTROVIK_WEB_PICTURES "" CACHE PATH
+    "Folder of the pictures recompressed for the page (tools/web.sh); the list's own where empty")
 option(ZENTROVIK_WEB_THREADS "Build the web game with threads and shared memory" ON)
 if(ZENTROVIK_WEB_THREADS)
   add_compile_options(-pthread)
