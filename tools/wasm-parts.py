@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """What a web build's program is made of, in bytes.
 
-  wasm-parts.py PROGRAM.wasm SYMBOLS RESOURCE-LIST [PART=ARCHIVE.a ...]
+  wasm-parts.py PROGRAM.wasm SYMBOLS RESOURCE-LIST [--pictures DIR] [PART=ARCHIVE.a ...]
 
 SYMBOLS is the linker's symbol map (emcc --emit-symbol-map, which
 cmake/Web.cmake asks for): "index:name" per function. Each function's code
 is counted to the part whose archive defines its name (emnm), to the game
 where it is in one of the game's namespaces, and to the C and C++ runtime
 otherwise; the data to the pictures built in (the list's rows other than
-WAVE, whose room is zeroed and not in the file) and the rest. Prints a row
+WAVE, whose room is zeroed and not in the file; those of DIR where it has
+them, as tools/web.sh recompresses them) and the rest. Prints a row
 per part: bytes, and bytes once gzipped alone (roughly its share of the
 gzipped program).
 """
@@ -56,7 +57,11 @@ def part_of(name, libraries):
 def main(argv):
     if len(argv) < 4:
         sys.exit(__doc__)
-    libraries = [(part, defined_in(archive)) for part, _, archive in (a.partition("=") for a in argv[4:])]
+    rest = argv[4:]
+    pictures_dir = None
+    if rest[:1] == ["--pictures"]:
+        pictures_dir, rest = rest[1], rest[2:]
+    libraries = [(part, defined_in(archive)) for part, _, archive in (a.partition("=") for a in rest)]
     with open(argv[1], "rb") as f:
         data = f.read()
     names = {}
@@ -115,7 +120,10 @@ def main(argv):
         for line in f:
             fields = line.split()
             if len(fields) >= 3 and not line.startswith("#") and fields[1].upper() != "WAVE":
-                pictures += os.path.getsize(os.path.join(base, fields[2]))
+                path = os.path.join(base, fields[2])
+                if pictures_dir and os.path.exists(os.path.join(pictures_dir, os.path.basename(path))):
+                    path = os.path.join(pictures_dir, os.path.basename(path))
+                pictures += os.path.getsize(path)
     rows = sorted(parts.items(), key=lambda item: -item[1])
     rows += [("pictures (data)", pictures), ("other data", data_bytes - pictures), ("other sections", other)]
     total = len(data)
