@@ -223,6 +223,8 @@ export async function measurePhone(site) {
     const askedAgain = Date.now();
     again.goto(url, { timeout: 120000 }).catch(() => {});
     figures.repeatVisitMenuMs = Math.round((await waitForMark(again, MENU.mark)) - askedAgain);
+    figures.repeatVisitBytesBeforeMenu = servedBytes(log, before);
+    // Then the service worker may keep the other build for the visit after.
     await sleep(3000);
     figures.repeatVisitBytes = servedBytes(log, before);
     figures.repeatVisitBuild = await again.evaluate(() => performance.getEntriesByType('mark').map((m) => m.name)
@@ -246,7 +248,7 @@ function print(figures) {
       figures.tapToFirstWordMs],
     ['clips skipped, not yet come', figures.clipsSkipped ?? 'not told'],
     ['repeat visit: menu drawn (ms)', figures.repeatVisitMenuMs],
-    ['repeat visit: bytes', figures.repeatVisitBytes],
+    ['repeat visit: bytes before the menu, and in its first 3 s', `${figures.repeatVisitBytesBeforeMenu}, ${figures.repeatVisitBytes}`],
     ['jar tap to sound (ms)', figures.jarTapToSoundMs],
     ['builds run (first, repeat)', `${figures.build}, ${figures.repeatVisitBuild}`],
   ];

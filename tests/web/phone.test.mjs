@@ -47,6 +47,7 @@ describe('a phone on mobile data', () => {
   test('the first visit starts the game without threads, the repeat visit from the worker\'s copy', () => {
     assert.equal(figures.build, 'single');
     assert.equal(figures.repeatVisitBuild, 'single');
-    assert.ok(figures.repeatVisitBytes < 20000, `a repeat visit moves ${figures.repeatVisitBytes} bytes`);
+    assert.ok(figures.repeatVisitBytesBeforeMenu < 20000,
+      `a repeat visit moves ${figures.repeatVisitBytesBeforeMenu} bytes before its menu`);
   });
 });
