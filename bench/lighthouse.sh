@@ -13,7 +13,9 @@ root=$(cd "$here/.." && pwd)
 site=$(cd "${1:-$root/build-web/site}" && pwd)
 out=${2:-$root/build-web/lighthouse}
 mkdir -p "$out"
-bash "$root/tools/deps.sh" chromium npm python3
+bash "$root/tools/deps.sh" chromium python3
+# npm comes with Node.js where Node.js is not Debian's own.
+command -v npm >/dev/null 2>&1 || bash "$root/tools/deps.sh" npm
 (cd "$here/lighthouse" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
