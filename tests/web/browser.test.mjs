@@ -739,9 +739,9 @@ for (const host of ['plain', 'headers']) {
     // With no headers the first visit does not wait for the service worker
     // to isolate the page: the game without threads starts at once, and
     // the next visits start it from the worker's copy.
-    const kept = host === 'plain' ? 'single' : build;
-    const assertKept = async (what = '') => assert.deepEqual(await buildsStarted(page), [kept], `the ${kept} build${what}`);
-    test(`the page ${host === 'plain' ? 'is not isolated at first' : 'is isolated'} and the game runs, with the ${kept} build`, async () => {
+    const keptBuild = host === 'plain' ? 'single' : build;
+    const assertKept = async (what = '') => assert.deepEqual(await buildsStarted(page), [keptBuild], `the ${keptBuild} build${what}`);
+    test(`the page ${host === 'plain' ? 'is not isolated at first' : 'is isolated'} and the game runs, with the ${keptBuild} build`, async () => {
       page = await browser.newPage();
       await page.goto(url);
       await waitForMark(page, shown(MENU), 1, 90000);
@@ -757,7 +757,7 @@ for (const host of ['plain', 'headers']) {
       // the build's own, as they pass through it or when the started game
       // asks, a moment later.
       await page.waitFor(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
-      const otherBuild = Object.entries(buildFiles).filter(([name]) => name !== kept).flatMap(([, files]) => files);
+      const otherBuild = Object.entries(buildFiles).filter(([name]) => name !== keptBuild).flatMap(([, files]) => files);
       const wanted = ['', ...fs.readdirSync(site, { recursive: true })
         .filter((name) => fs.statSync(path.join(site, name)).isFile())
         .filter((name) => !/(^_headers|\.gz|^sw\.js|^index\.html)$/.test(name))
