@@ -5,11 +5,11 @@
 # skipped. The bytes go in through the assembler's .incbin, so the build
 # does not pass megabytes of sound through the C++ compiler.
 #
-# In the browser the clips (type WAVE) arrive after the program: they are
-# written one after another to late.bin beside the table, the program keeps
-# zeroed room for them, and the page hands them over once they are
-# downloaded (see platform/web/LateResources.cpp). The menu then does not
-# wait for two megabytes of speech.
+# In the browser the clips (type WAVE) arrive after the program: the
+# program keeps zeroed room for them, and the page hands each over as it
+# comes, from a file made by tools/web-voice.py (see
+# platform/web/LateResources.cpp). The menu then does not wait for the
+# speech.
 function(zentrovik_embed_resources target list_file)
   get_filename_component(list_dir "${list_file}" DIRECTORY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list_file}")
@@ -26,7 +26,7 @@ function(zentrovik_embed_resources target list_file)
   set(decls "")
   set(depends "")
   set(late_indices "")
-  set(late_files "")
+  set(late_count 0)
   set(index 0)
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
@@ -48,6 +48,14 @@ function(zentrovik_embed_resources target list_file)
       list(GET fields 4 hot_y)
     endif()
     get_filename_component(path "${file}" ABSOLUTE BASE_DIR "${list_dir}")
+    # The page's program takes the pictures recompressed for it, where
+    # there are (tools/web.sh): the same pixels in fewer bytes.
+    get_filename_component(base_name "${file}" NAME)
+    if(EMSCRIPTEN AND NOT type STREQUAL "WAVE" AND ZENTROVIK_WEB_PICTURES
+       AND EXISTS "${ZENTROVIK_WEB_PICTURES}/${base_name}")
+      set(path "${ZENTROVIK_WEB_PICTURES}/${base_name}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+    endif()
     if(NOT EXISTS "${path}")
       message(FATAL_ERROR "${list_file}: ${name} names a missing file ${file}")
     endif()
@@ -63,7 +71,7 @@ function(zentrovik_embed_resources target list_file)
                         "\t.size ${sym}_begin, ${bytes}\n\t.globl ${sym}_end\n${sym}_end:\n"
                         "\t.size ${sym}_end, 0\n")
       string(APPEND late_indices "${index}, ")
-      list(APPEND late_files "${path}")
+      math(EXPR late_count "${late_count} + 1")
     elseif(EMSCRIPTEN)
       # WebAssembly objects keep each datum in a section of its own, with a size.
       file(SIZE "${path}" bytes)
@@ -87,9 +95,8 @@ function(zentrovik_embed_resources target list_file)
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   set(late_table "")
   if(EMSCRIPTEN)
-    list(LENGTH late_files late_count)
     set(late_table "
-// Rows whose bytes come later, in this order, in late.bin.
+// Rows whose bytes come later.
 extern const int kLateResourceRows[] = {${late_indices}-1};
 extern const int kLateResourceCount = ${late_count};
 ")
@@ -110,10 +117,4 @@ ${late_table}" @ONLY)
   # An object library: its table is linked whole, whatever the link order.
   add_library(${target} OBJECT "${out_dir}/resources.S" "${out_dir}/resources.cpp")
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
-  if(EMSCRIPTEN)
-    add_custom_command(OUTPUT "${out_dir}/late.bin"
-      COMMAND cat ${late_files} > "${out_dir}/late.bin"
-      DEPENDS ${late_files} "${list_file}")
-    add_custom_target(${target}_late ALL DEPENDS "${out_dir}/late.bin")
-  endif()
 endfunction()

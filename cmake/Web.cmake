@@ -1,14 +1,15 @@
 # The WebAssembly build: libraries built by tools/web-libs.sh from Debian's
-# source packages (ZENTROVIK_WEB_LIBS: the zlib, libpng and SDL2 folders),
-# and the flags every object and the page's program are built with.
-set(ZENTROVIK_WEB_LIBS "" CACHE STRING "zlib;libpng;SDL2 folders made by tools/web-libs.sh")
+# source packages (ZENTROVIK_WEB_LIBS: the zlib, libpng, SDL2 and libFLAC
+# folders), and the flags every object and the page's program are built with.
+set(ZENTROVIK_WEB_LIBS "" CACHE STRING "zlib;libpng;SDL2;libFLAC folders made by tools/web-libs.sh")
 list(LENGTH ZENTROVIK_WEB_LIBS web_lib_count)
-if(NOT web_lib_count EQUAL 3)
-  message(FATAL_ERROR "ZENTROVIK_WEB_LIBS must name the zlib, libpng and SDL2 folders")
+if(NOT web_lib_count EQUAL 4)
+  message(FATAL_ERROR "ZENTROVIK_WEB_LIBS must name the zlib, libpng, SDL2 and libFLAC folders")
 endif()
 list(GET ZENTROVIK_WEB_LIBS 0 web_zlib)
 list(GET ZENTROVIK_WEB_LIBS 1 web_png)
 list(GET ZENTROVIK_WEB_LIBS 2 web_sdl)
+list(GET ZENTROVIK_WEB_LIBS 3 web_flac)
 
 # Two builds of the same game: with threads, which share the memory, so
 # that everything is built for it (zentrovik.js, .wasm and .worker.js); and
@@ -16,6 +17,8 @@ list(GET ZENTROVIK_WEB_LIBS 2 web_sdl)
 # (zentrovik-single.js and .wasm), with its own set of the libraries.
 # Exceptions are JavaScript's, which let the loop's hand-over to the
 # browser pass through C++ frames without running their clean-ups.
+set(ZENTROVIK_WEB_PICTURES "" CACHE PATH
+    "Folder of the pictures recompressed for the page (tools/web.sh); the list's own where empty")
 option(ZENTROVIK_WEB_THREADS "Build the web game with threads and shared memory" ON)
 if(ZENTROVIK_WEB_THREADS)
   add_compile_options(-pthread)
@@ -26,9 +29,9 @@ add_link_options(-fexceptions)
 
 add_library(zentrovik_web_libraries INTERFACE)
 target_include_directories(zentrovik_web_libraries SYSTEM INTERFACE
-  ${web_sdl}/include/SDL2 ${web_png}/include ${web_zlib}/include)
+  ${web_sdl}/include/SDL2 ${web_png}/include ${web_zlib}/include ${web_flac}/include)
 target_link_libraries(zentrovik_web_libraries INTERFACE
-  ${web_sdl}/lib/libSDL2.a ${web_png}/lib/libpng16.a ${web_zlib}/lib/libz.a)
+  ${web_sdl}/lib/libSDL2.a ${web_png}/lib/libpng16.a ${web_zlib}/lib/libz.a ${web_flac}/lib/libFLAC.a)
 
 # The page's program.
 #  - With threads, a pool of workers is made before the program starts, because a thread
@@ -47,6 +50,8 @@ target_link_libraries(zentrovik_web_libraries INTERFACE
 #  - No eval and no code made from strings, so the page's policy can
 #    forbid them; only for the web and its workers.
 #  - The memory starts at what the game needs and may grow.
+#  - The functions' names go to a map beside the program, not into it, for
+#    tools/wasm-parts.py to tell what the program's bytes are.
 set(ZENTROVIK_WEB_THREAD_POOL 1)
 function(zentrovik_web_executable target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
@@ -64,6 +69,7 @@ function(zentrovik_web_executable target)
     -sMAXIMUM_MEMORY=512MB
     -sEXIT_RUNTIME=0
     -sEXPORTED_RUNTIME_METHODS=[]
+    --emit-symbol-map
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_BINARY_DIR}/web-library-functions.json")
   # SDL's Web Audio and canvas code call these from its inline JavaScript,
   # where the linker cannot see them; named in a file, as their '$' would

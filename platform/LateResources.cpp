@@ -7,4 +7,14 @@ TLateResources WaitForLateResources(std::chrono::milliseconds) {
   return TLateResources::Arrived;
 }
 
+TLateResources LateResourceState(const std::uint8_t*) {
+  return TLateResources::Arrived;
+}
+
+void NoteLateResourceMissed() {}
+
+int CountOfLateResourcesMissed() {
+  return 0;
+}
+
 }  // namespace platform

@@ -28,12 +28,19 @@ TResourceBytes FindResource(std::string_view name, std::string_view type);
 const TResourceEntry* FindResourceEntry(std::string_view name, std::string_view type);
 
 // In the browser the clips' bytes come after the program, in a file of
-// their own, so that the menu does not wait for them; until then their
-// resources are zeroed room of the right size. Everywhere else every
-// resource is there from the start.
+// their own, one clip after another, so that the menu does not wait for
+// them; until each is in, its resource is zeroed room of the right size.
+// Everywhere else every resource is there from the start.
 enum class TLateResources { Arrived, Pending, Lost };
-// Waits up to `limit` for them to arrive.
+// Waits up to `limit` for all of them to arrive or be lost: Pending while
+// any is still on its way, Lost when all are in but some.
 TLateResources WaitForLateResources(std::chrono::milliseconds limit);
+// Whether the resource starting at `begin` is here.
+TLateResources LateResourceState(const std::uint8_t* begin);
+// A resource was wanted while still on its way, and went without; the
+// page's tests and benchmark read how often (CountOfLateResourcesMissed).
+void NoteLateResourceMissed();
+int CountOfLateResourcesMissed();
 
 }  // namespace platform
 

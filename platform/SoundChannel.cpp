@@ -94,7 +94,7 @@ struct Channel {
   bool given = false;                 // StartSoundChannel was called
   std::vector<TResourceBytes> clips;  // given at start, until the preparer takes them
   bool begun = false;                 // their preparation has begun
-  bool ready = false;                 // the clips given at start are prepared
+  bool ready = false;                 // the clips given at start that are here are prepared
   bool audio = false;                 // the audio system is up
   bool closed = false;                // for good
   AudioOutputId device = 0;
@@ -337,25 +337,44 @@ void PrepareClips(Channel& channel) {
     closed = channel.closed;
   }
   const bool audio = !closed && StartAudioSystem();
-  // The clips' bytes may still be on their way; until they are here, the
-  // plays wait as for the conversion. Lost, they are skipped like bad ones.
-  while (!closed && WaitForLateResources(kLookForClose) == TLateResources::Pending) {
+  // The clips' bytes may still be on their way (in the browser): each is
+  // converted once it is here, and plays wait only for those that are here
+  // at first. A clip played before it is converted is converted by its
+  // player, and one that has not come when it is due is skipped.
+  std::vector<bool> done(clips.size(), false);
+  for (bool pending = true, first = true; pending && !closed; first = false) {
+    pending = false;
+    for (std::size_t i = 0; i < clips.size() && !closed; ++i) {
+      if (done[i]) continue;
+      const TLateResources state = LateResourceState(clips[i].data());
+      if (state == TLateResources::Pending) {
+        pending = true;
+        continue;
+      }
+      done[i] = true;
+      Samples samples;
+      if (state == TLateResources::Lost || !ConvertWave(clips[i], samples)) continue;
+      std::lock_guard update(channel.mutex);
+      closed = channel.closed;
+      if (!closed) channel.prepared.emplace(clips[i].data(), std::move(samples));
+    }
+    if (first) {
+      std::lock_guard update(channel.mutex);
+      channel.audio = audio;
+      channel.ready = true;
+      channel.changed.notify_all();
+    }
+    if (pending) WaitForLateResources(kLookForClose);
     std::lock_guard check(channel.mutex);
-    closed = channel.closed;
-  }
-  for (const TResourceBytes& clip : clips) {
-    if (closed) break;
-    Samples samples;
-    if (!ConvertWave(clip, samples)) continue;
-    std::lock_guard update(channel.mutex);
-    if (channel.closed) break;
-    channel.prepared.emplace(clip.data(), std::move(samples));
+    closed = closed || channel.closed;
   }
   {
     std::lock_guard update(channel.mutex);
-    channel.audio = audio;
-    channel.ready = true;
-    channel.changed.notify_all();
+    if (!channel.ready) {
+      channel.audio = audio;
+      channel.ready = true;
+      channel.changed.notify_all();
+    }
   }
   SDL_TLSCleanup();  // SDL frees its per-thread error text only on its own threads
 }
@@ -409,6 +428,11 @@ void PlaySoundMemory(const std::uint8_t* image) {
   auto found = channel.prepared.find(image);
   if (found == channel.prepared.end()) {
     lock.unlock();
+    // A clip still on its way (in the browser) is not waited for: the
+    // phrase goes on without it, as without a missing clip.
+    const TLateResources state = LateResourceState(image);
+    if (state == TLateResources::Pending) NoteLateResourceMissed();
+    if (state != TLateResources::Arrived) return;
     if (!PrepareSound(ImageFromHeader(image))) return;
     lock.lock();
     found = channel.prepared.find(image);

@@ -17,7 +17,9 @@ namespace platform {
 
 // Brings up the audio system and converts the given clips on a thread of
 // its own, once BeginSoundPreparation or the first play lets it begin; plays
-// wait until that is done. The device itself is opened by the first clip
+// wait until that is done for the clips that are here. A clip still on its
+// way (in the browser, see LateResourceState) is converted when it comes,
+// and skipped by a play that comes first. The device itself is opened by the first clip
 // played and closed again after some seconds of silence. Without a device,
 // plays return at once.
 void StartSoundChannel(std::vector<TResourceBytes> clips);

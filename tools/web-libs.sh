@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds zlib, libpng and SDL2 for WebAssembly from Debian's own source
+# Builds zlib, libpng, SDL2 and libFLAC's decoder for WebAssembly from Debian's own source
 # packages and prints the folders they are installed in.
 #
 #   bash tools/web-libs.sh          for the game with threads
@@ -42,6 +42,7 @@ is_built() {
 zlib_src=$(bash tools/debian-source.sh zlib)
 png_src=$(bash tools/debian-source.sh libpng1.6)
 sdl_src=$(bash tools/debian-source.sh libsdl2)
+flac_src=$(bash tools/debian-source.sh flac)
 
 # zlib and libpng: their C files compiled straight into static archives,
 # without their build systems' test programs and shared libraries.
@@ -107,4 +108,37 @@ if ! is_built "$sdl_prefix" "$sdl_recipe"; then
   echo "$sdl_recipe" >"$sdl_prefix/.built"
 fi
 
-printf '%s;%s;%s\n' "$zlib_prefix" "$png_prefix" "$sdl_prefix"
+# libFLAC, for the page's speech, which comes FLAC-compressed (the clips'
+# samples exactly, at half the bytes): its C files compiled straight into a
+# static archive, without Ogg, the processors' own instructions or the
+# encoder. The page decodes only, so the encoder's files are left out.
+flac_prefix=$(prefix_for "$(basename "$flac_src")")
+flac_recipe="flac $flags -Os decoder"
+if ! is_built "$flac_prefix" "$flac_recipe"; then
+  log "building libFLAC from $flac_src"
+  rm -rf "$flac_prefix" && mkdir -p "$flac_prefix/lib" "$flac_prefix/include" "$flac_prefix/obj"
+  cat >"$flac_prefix/obj/config.h" <<'CONFIG'
+#define FLAC__HAS_OGG 0
+#define FLAC__HAS_X86INTRIN 0
+#define FLAC__HAS_NEONINTRIN 0
+#define FLAC__HAS_A64NEONINTRIN 0
+#define HAVE_LROUND 1
+#define HAVE_INTTYPES_H 1
+#define HAVE_STDINT_H 1
+#define HAVE_STDLIB_H 1
+#define HAVE_STRING_H 1
+#define HAVE_UNISTD_H 1
+#define HAVE_SYS_TYPES_H 1
+#define HAVE_SYS_STAT_H 1
+#define PACKAGE_VERSION "1.4.2"
+CONFIG
+  for c in bitmath bitreader cpu crc fixed float format lpc md5 memory stream_decoder; do
+    echo "$flac_src/src/libFLAC/$c.c"
+  done | xargs -P "$jobs" -I{} sh -c 'emcc '"${flags/-O2/-Os}"' -DHAVE_CONFIG_H -DFLAC__NO_DLL -DNDEBUG -I"$2/obj" -I"$3/include" -I"$3/src/libFLAC/include" -c "$1" -o "$2/obj/$(basename "$1" .c).o"' _ {} "$flac_prefix" "$flac_src"
+  emar rcs "$flac_prefix/lib/libFLAC.a" "$flac_prefix"/obj/*.o
+  cp -r "$flac_src/include/FLAC" "$flac_prefix/include/"
+  rm -rf "$flac_prefix/obj"
+  echo "$flac_recipe" >"$flac_prefix/.built"
+fi
+
+printf '%s;%s;%s;%s\n' "$zlib_prefix" "$png_prefix" "$sdl_prefix" "$flac_prefix"

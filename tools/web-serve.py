@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """Serves the web site on 127.0.0.1 only.
 
-  web-serve.py SITE-DIR PORT [--plain] [--log FILE] [--test-hooks DIR]
+  web-serve.py SITE-DIR PORT [--plain] [--gzip EXTS] [--link RTT-MS:KBITS]
+               [--log FILE] [--test-hooks DIR]
 
 Files go out gzip-compressed where the browser accepts it, as a host would
 send them. The headers of the site's _headers file are sent too, unless
 --plain is given: then the server sends none of its own (no isolation, no
 policy), as the simplest static host does, and the page must manage alone.
+--gzip names the endings compressed (".js,.wasm"; default: every text file,
+the program and the speech). --link models a slow network here, for every
+requester alike, service workers included: each answer starts one round
+trip (RTT-MS) after its request, and all answers share KBITS kilobits per
+second, taken in turns a few kilobytes at a time.
 With --log, each answer's path and body size go to FILE (for the tests).
 With --test-hooks, the files of DIR are served under /zentrovik-test/ and
 the page loads zentrovik-test/hooks.js before its own scripts: the browser
@@ -17,6 +23,8 @@ import gzip
 import http.server
 import os
 import sys
+import threading
+import time
 import urllib.parse
 
 COMPRESSIBLE = {".html", ".js", ".wasm", ".bin", ".css", ".svg", ".webmanifest", ".json"}
@@ -49,6 +57,50 @@ def matches(pattern, path):
     return pattern == path
 
 
+class Link:
+    """A network link shared by every answer: a round trip before each
+    answer begins, then its bytes at the link's rate, in turn with the
+    other answers' bytes."""
+    CHUNK = 4096
+
+    def __init__(self, rtt_ms, kbits):
+        self.rtt = rtt_ms / 1000.0
+        self.bytes_per_second = kbits * 1000.0 / 8
+        self.lock = threading.Lock()
+        self.free_at = 0.0
+
+    def wait_round_trip(self, asked_at):
+        delay = asked_at + self.rtt - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+
+    def send(self, out, data):
+        for at in range(0, len(data), self.CHUNK):
+            chunk = data[at:at + self.CHUNK]
+            with self.lock:
+                start = max(time.monotonic(), self.free_at)
+                self.free_at = start + len(chunk) / self.bytes_per_second
+                done = self.free_at
+            delay = done - time.monotonic()
+            if delay > 0:
+                time.sleep(delay)
+            out.write(chunk)
+
+
+class LinkWriter:
+    """The answer's stream, through the link."""
+
+    def __init__(self, link, out):
+        self.link = link
+        self.out = out
+
+    def write(self, data):
+        self.link.send(self.out, bytes(data))
+
+    def __getattr__(self, name):
+        return getattr(self.out, name)
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     site = "."
@@ -56,7 +108,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
     rules = []
     cache = {}
     hooks = None
+    link = None
+    compressible = COMPRESSIBLE
     HOOKS_PATH = "/zentrovik-test/"
+
+    def parse_request(self):
+        ok = super().parse_request()
+        # The answer leaves one round trip after its request came in.
+        if self.link is not None:
+            self.link.wait_round_trip(time.monotonic())
+            if not isinstance(self.wfile, LinkWriter):
+                self.wfile = LinkWriter(self.link, self.wfile)
+        return ok
 
     def do_GET(self):
         self.respond(send_body=True)
@@ -101,7 +164,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if matches(pattern, path):
                 for name, value in headers:
                     self.send_header(name, value)
-        if ext in COMPRESSIBLE and "gzip" in self.headers.get("Accept-Encoding", ""):
+        if ext in self.compressible and "gzip" in self.headers.get("Accept-Encoding", ""):
             key = (full, stat.st_mtime_ns)
             if key not in self.cache:
                 packed = full + ".gz"
@@ -141,6 +204,11 @@ def main():
         Handler.log_file = sys.argv[sys.argv.index("--log") + 1]
     if "--test-hooks" in sys.argv[3:]:
         Handler.hooks = os.path.realpath(sys.argv[sys.argv.index("--test-hooks") + 1])
+    if "--gzip" in sys.argv[3:]:
+        Handler.compressible = set(sys.argv[sys.argv.index("--gzip") + 1].split(","))
+    if "--link" in sys.argv[3:]:
+        rtt, kbits = sys.argv[sys.argv.index("--link") + 1].split(":")
+        Handler.link = Link(float(rtt), float(kbits))
     if "--plain" not in sys.argv[3:]:
         Handler.rules = read_headers_file(os.path.join(Handler.site, "_headers"))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2])), Handler)

@@ -23,7 +23,7 @@ case "${1:-}" in
   *) echo "usage: bash tools/web.sh [--serve PORT | --test]" >&2; exit 2 ;;
 esac
 
-packages=(emscripten cmake make python3 librsvg2-bin fonts-dejavu-core)
+packages=(emscripten cmake make python3 librsvg2-bin fonts-dejavu-core flac zopfli)
 [ "$mode" = test ] && packages+=(chromium)
 bash tools/deps.sh "${packages[@]}"
 export NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1
@@ -35,31 +35,48 @@ single_libs=$(bash tools/web-libs.sh single)
 build=${ZENTROVIK_WEB_BUILD:-$root/build-web}
 site=$build/site
 
+# The pictures built into the program, recompressed for the page (the same
+# pixels in about a third fewer bytes); each once, kept by its contents
+# under the cache, as it takes a while.
+echo "== web: the pictures"
+pictures=$build/pictures
+packed=${ZENTROVIK_CACHE:-$HOME/.cache/zentrovik}/zopflipng
+mkdir -p "$pictures" "$packed"
+for png in assets/png/*.png; do
+  echo "$png"
+done | xargs -P "$jobs" -I{} sh -c '
+  kept="$2/$(sha256sum "$1" | cut -c1-32).png"
+  if [ ! -f "$kept" ]; then
+    zopflipng -y --iterations=5 --filters=0me "$1" "$kept.part" >/dev/null && mv "$kept.part" "$kept"
+  fi
+  if [ "$(stat -c %s "$kept")" -lt "$(stat -c %s "$1")" ]; then cp "$kept" "$3/$(basename "$1")"; else cp "$1" "$3/"; fi
+' _ {} "$packed" "$pictures"
+
 # The game twice: with threads, and without for browsers that give a page
 # no shared memory.
 echo "== web: the game"
 emcmake cmake -S . -B "$build/game" -DCMAKE_BUILD_TYPE=Release -DZENTROVIK_TESTS=OFF \
-  -DZENTROVIK_WERROR=ON -DZENTROVIK_WEB_THREADS=ON "-DZENTROVIK_WEB_LIBS=$libs" >/dev/null
+  -DZENTROVIK_WERROR=ON -DZENTROVIK_WEB_THREADS=ON "-DZENTROVIK_WEB_LIBS=$libs" "-DZENTROVIK_WEB_PICTURES=$pictures" >/dev/null
 cmake --build "$build/game" -j"$jobs"
 echo "== web: the game without threads"
 emcmake cmake -S . -B "$build/game-single" -DCMAKE_BUILD_TYPE=Release -DZENTROVIK_TESTS=OFF \
-  -DZENTROVIK_WERROR=ON -DZENTROVIK_WEB_THREADS=OFF "-DZENTROVIK_WEB_LIBS=$single_libs" >/dev/null
+  -DZENTROVIK_WERROR=ON -DZENTROVIK_WEB_THREADS=OFF "-DZENTROVIK_WEB_LIBS=$single_libs" "-DZENTROVIK_WEB_PICTURES=$pictures" >/dev/null
 cmake --build "$build/game-single" -j"$jobs"
-# Both read the one speech file.
-cmp "$build/game/zentrovik_resources/late.bin" "$build/game-single/zentrovik_resources/late.bin"
 
 echo "== web: the site"
 rm -rf "$site"
 mkdir -p "$site/icons"
 cp "$build/game/zentrovik.js" "$build/game/zentrovik.wasm" "$build/game/zentrovik.worker.js" "$site/"
 cp "$build/game-single/zentrovik-single.js" "$build/game-single/zentrovik-single.wasm" "$site/"
-cp "$build/game/zentrovik_resources/late.bin" "$site/voice.bin"
+# Both read the one speech file: the clips, FLAC-compressed, in the order
+# a first lesson needs them.
+python3 tools/web-voice.py assets/resources.list "$site/voice.bin"
 pages=platform/web/site
 # The page's scripts, one per concern (sw.js is filled in below).
 cp "$pages/failure.js" "$pages/screen.js" "$pages/sound.js" "$pages/download.js" "$pages/isolation.js" \
   "$pages/loader.js" "$pages/speaker.js" "$site/"
 cp "$pages/zentrovik.css" "$pages/manifest.webmanifest" "$pages/_headers" "$site/"
-cp assets/png/splash.png "$site/splash.png"
+cp "$pictures/splash.png" "$site/splash.png"
 cp assets/art/web/turn-phone.svg "$site/turn-phone.svg"
 cp assets/png/mainicon.png "$site/icons/icon-32.png"
 for size in 192 512; do

@@ -1,13 +1,21 @@
-// The clips come after the program: the page downloads them (late.bin of
-// the resource table, voice.bin on the site) once the program itself is in,
-// and hands them over here, on the main thread. Their bytes go, in the
-// table's order, into the zeroed room the program keeps for them.
+// The clips come after the program: the page downloads them (voice.bin on
+// the site, made by tools/web-voice.py) once the program itself is in, and
+// hands each over here, on the main thread, as soon as its record is in.
+// A record names its resource and carries the WAVE file's samples
+// FLAC-compressed, with the bytes around them as they are; decoded, they
+// fill the zeroed room the program keeps for that resource, byte for byte
+// the file the desktop program embeds.
+#include <FLAC/stream_decoder.h>
 #include <emscripten.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "platform/Resources.h"
 
@@ -18,11 +26,15 @@ extern const int kLateResourceCount;
 namespace platform {
 namespace {
 
+constexpr std::uint8_t kFlacWave = 1;
+
 struct Late {
   std::mutex mutex;
   std::condition_variable changed;
-  TLateResources state =
-      kLateResourceCount == 0 ? TLateResources::Arrived : TLateResources::Pending;
+  // By the row's place in kLateResourceRows.
+  std::vector<TLateResources> states = std::vector<TLateResources>(
+      static_cast<std::size_t>(kLateResourceCount), TLateResources::Pending);
+  std::atomic<int> missed{0};
 };
 
 // Never destroyed: the clips' players may wait on it while the page ends.
@@ -31,13 +43,158 @@ Late& TheLate() {
   return *late;
 }
 
-std::size_t LateBytes() {
-  std::size_t bytes = 0;
+// The place in kLateResourceRows of the row whose bytes start at `begin`, or -1.
+int LateSlotOf(const std::uint8_t* begin) {
   for (int i = 0; i < kLateResourceCount; ++i) {
-    const TResourceEntry& entry = kResourceEntries[kLateResourceRows[i]];
-    bytes += static_cast<std::size_t>(entry.End - entry.Begin);
+    if (kResourceEntries[kLateResourceRows[i]].Begin == begin) return i;
   }
-  return bytes;
+  return -1;
+}
+
+// Reading a record's fields, each checked against its end.
+struct Reader {
+  const std::uint8_t* at;
+  const std::uint8_t* end;
+  bool ok = true;
+
+  std::uint32_t U32() {
+    if (end - at < 4) {
+      ok = false;
+      return 0;
+    }
+    const std::uint32_t value =
+        static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+        static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    at += 4;
+    return value;
+  }
+  std::uint8_t U8() {
+    if (end - at < 1) {
+      ok = false;
+      return 0;
+    }
+    return *at++;
+  }
+  const std::uint8_t* Bytes(std::size_t count) {
+    if (static_cast<std::size_t>(end - at) < count) {
+      ok = false;
+      return nullptr;
+    }
+    const std::uint8_t* bytes = at;
+    at += count;
+    return bytes;
+  }
+};
+
+// A FLAC stream of 16-bit samples decoded into `out`, interleaved as a
+// WAVE file keeps them.
+struct Decoding {
+  const std::uint8_t* in;
+  std::size_t left;
+  std::uint8_t* out;
+  std::size_t room;
+  std::size_t written = 0;
+  bool bad = false;
+};
+
+FLAC__StreamDecoderReadStatus ReadFlac(const FLAC__StreamDecoder*, FLAC__byte buffer[],
+                                       size_t* bytes, void* data) {
+  auto& d = *static_cast<Decoding*>(data);
+  const std::size_t count = std::min(*bytes, d.left);
+  std::memcpy(buffer, d.in, count);
+  d.in += count;
+  d.left -= count;
+  *bytes = count;
+  return count == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
+                    : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+}
+
+FLAC__StreamDecoderWriteStatus WriteFlac(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                         const FLAC__int32* const channels[], void* data) {
+  auto& d = *static_cast<Decoding*>(data);
+  const unsigned count = frame->header.channels;
+  const unsigned length = frame->header.blocksize;
+  if (frame->header.bits_per_sample != 16 ||
+      static_cast<std::size_t>(length) * count * 2 > d.room - d.written) {
+    d.bad = true;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+  }
+  std::uint8_t* out = d.out + d.written;
+  for (unsigned i = 0; i < length; ++i) {
+    for (unsigned c = 0; c < count; ++c) {
+      const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(channels[c][i]));
+      *out++ = static_cast<std::uint8_t>(sample & 0xff);
+      *out++ = static_cast<std::uint8_t>(sample >> 8);
+    }
+  }
+  d.written += static_cast<std::size_t>(length) * count * 2;
+  return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void FlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
+  static_cast<Decoding*>(data)->bad = true;
+}
+
+// Fills `room` (exactly) from the samples, and checks them by the stream's MD5.
+bool DecodeFlac(const std::uint8_t* stream, std::size_t size, std::uint8_t* room,
+                std::size_t roomSize) {
+  FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+  if (decoder == nullptr) return false;
+  Decoding d{stream, size, room, roomSize};
+  FLAC__stream_decoder_set_md5_checking(decoder, true);
+  bool ok = FLAC__stream_decoder_init_stream(decoder, ReadFlac, nullptr, nullptr, nullptr, nullptr,
+                                             WriteFlac, nullptr, FlacError,
+                                             &d) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
+  ok = ok && FLAC__stream_decoder_process_until_end_of_stream(decoder);
+  // Finishing checks the MD5 of the samples.
+  ok = FLAC__stream_decoder_finish(decoder) && ok;
+  FLAC__stream_decoder_delete(decoder);
+  return ok && !d.bad && d.written == roomSize;
+}
+
+// Puts a record's resource into its room; false when the record is not
+// one of ours or does not fill the room exactly.
+bool Unpack(const std::uint8_t* record, std::size_t size, int& slot) {
+  Reader read{record, record + size};
+  const std::uint8_t nameLength = read.U8();
+  const auto* name = read.Bytes(nameLength);
+  const std::uint8_t kind = read.U8();
+  const std::uint32_t length = read.U32();
+  if (!read.ok || kind != kFlacWave || length != static_cast<std::size_t>(read.end - read.at))
+    return false;
+  const TResourceEntry* entry =
+      FindResourceEntry(std::string_view(reinterpret_cast<const char*>(name), nameLength), "WAVE");
+  slot = entry == nullptr ? -1 : LateSlotOf(entry->Begin);
+  if (slot < 0) return false;
+  auto* room = const_cast<std::uint8_t*>(entry->Begin);
+  const auto roomSize = static_cast<std::size_t>(entry->End - entry->Begin);
+  const std::uint32_t headerLength = read.U32();
+  const auto* header = read.Bytes(headerLength);
+  const std::uint32_t trailerLength = read.U32();
+  const auto* trailer = read.Bytes(trailerLength);
+  if (!read.ok || std::size_t{headerLength} + trailerLength > roomSize) return false;
+  {
+    // A record that came twice (the page tried the file again) is here already.
+    std::lock_guard lock(TheLate().mutex);
+    if (TheLate().states[static_cast<std::size_t>(slot)] != TLateResources::Pending) return true;
+  }
+  const std::size_t samples = roomSize - headerLength - trailerLength;
+  if (!DecodeFlac(read.at, static_cast<std::size_t>(read.end - read.at), room + headerLength,
+                  samples)) {
+    std::memset(room, 0, roomSize);
+    return false;
+  }
+  std::memcpy(room, header, headerLength);
+  std::memcpy(room + headerLength + samples, trailer, trailerLength);
+  return true;
+}
+
+void Settle(int slot, TLateResources state) {
+  Late& late = TheLate();
+  std::lock_guard lock(late.mutex);
+  auto& now = late.states[static_cast<std::size_t>(slot)];
+  if (now == TLateResources::Pending) now = state;
+  late.changed.notify_all();
 }
 
 }  // namespace
@@ -45,34 +202,56 @@ std::size_t LateBytes() {
 TLateResources WaitForLateResources(std::chrono::milliseconds limit) {
   Late& late = TheLate();
   std::unique_lock lock(late.mutex);
-  late.changed.wait_for(lock, limit, [&] { return late.state != TLateResources::Pending; });
-  return late.state;
+  const auto pending = [&] {
+    return std::count(late.states.begin(), late.states.end(), TLateResources::Pending) > 0;
+  };
+  late.changed.wait_for(lock, limit, [&] { return !pending(); });
+  if (pending()) return TLateResources::Pending;
+  const bool lost = std::count(late.states.begin(), late.states.end(), TLateResources::Lost) > 0;
+  return lost ? TLateResources::Lost : TLateResources::Arrived;
+}
+
+TLateResources LateResourceState(const std::uint8_t* begin) {
+  const int slot = LateSlotOf(begin);
+  if (slot < 0) return TLateResources::Arrived;  // built in
+  Late& late = TheLate();
+  std::lock_guard lock(late.mutex);
+  return late.states[static_cast<std::size_t>(slot)];
+}
+
+void NoteLateResourceMissed() {
+  TheLate().missed.fetch_add(1);
+}
+
+int CountOfLateResourcesMissed() {
+  return TheLate().missed.load();
 }
 
 }  // namespace platform
 
-// Called by the page with the downloaded file in memory it got from malloc,
-// which is freed here; with no bytes when the download failed for good. A
-// file of another size than the table's is not used: the clips are lost and
-// the game goes on in silence.
-extern "C" EMSCRIPTEN_KEEPALIVE void ZentrovikLateResourcesArrived(std::uint8_t* bytes, int size) {
-  using platform::TLateResources;
-  platform::Late& late = platform::TheLate();
-  std::lock_guard lock(late.mutex);
-  if (late.state == TLateResources::Pending) {
-    const bool whole =
-        bytes != nullptr && size >= 0 && static_cast<std::size_t>(size) == platform::LateBytes();
-    if (whole) {
-      std::size_t at = 0;
-      for (int i = 0; i < kLateResourceCount; ++i) {
-        const platform::TResourceEntry& entry = kResourceEntries[kLateResourceRows[i]];
-        const auto length = static_cast<std::size_t>(entry.End - entry.Begin);
-        std::memcpy(const_cast<std::uint8_t*>(entry.Begin), bytes + at, length);
-        at += length;
-      }
-    }
-    late.state = whole ? TLateResources::Arrived : TLateResources::Lost;
-    late.changed.notify_all();
+// Called by the page with a record of the speech file in memory it got from
+// malloc, which is freed here. A record that cannot be read loses its clip
+// only: the game says nothing where it was to be heard.
+extern "C" EMSCRIPTEN_KEEPALIVE void ZentrovikLateResourceArrived(std::uint8_t* record, int size) {
+  int slot = -1;
+  const bool whole = record != nullptr && size > 0 &&
+                     platform::Unpack(record, static_cast<std::size_t>(size), slot);
+  if (slot >= 0)
+    platform::Settle(slot,
+                     whole ? platform::TLateResources::Arrived : platform::TLateResources::Lost);
+  std::free(record);
+}
+
+// Called by the page when the file has come to its end, or when it has
+// given up on it: whatever has not come by now is lost, and the game goes
+// on without it.
+extern "C" EMSCRIPTEN_KEEPALIVE void ZentrovikLateResourcesEnded() {
+  for (int slot = 0; slot < kLateResourceCount; ++slot) {
+    platform::Settle(slot, platform::TLateResources::Lost);
   }
-  std::free(bytes);
+}
+
+// How many clips were due while still on their way, and were skipped.
+extern "C" EMSCRIPTEN_KEEPALIVE int ZentrovikLateResourcesMissed() {
+  return platform::CountOfLateResourcesMissed();
 }

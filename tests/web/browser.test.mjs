@@ -917,12 +917,17 @@ for (const host of ['plain', 'headers']) {
       await close(browser);
     });
 
-    test(`the page is isolated and the game runs, with the ${build} build`, async () => {
+    // With no headers the first visit does not wait for the service worker
+    // to isolate the page: the game without threads starts at once, and
+    // the next visits start it from the worker's copy.
+    const keptBuild = host === 'plain' ? 'single' : build;
+    const assertKept = async (what = '') => assert.deepEqual(await buildsStarted(page), [keptBuild], `the ${keptBuild} build${what}`);
+    test(`the page ${host === 'plain' ? 'is not isolated at first' : 'is isolated'} and the game runs, with the ${keptBuild} build`, async () => {
       page = await browser.newPage();
       await page.goto(url);
       await waitForMark(page, shown(MENU), 1, 90000);
-      assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
-      await assertBuild(page);
+      assert.equal(await page.evaluate(() => window.crossOriginIsolated), host === 'headers');
+      await assertKept();
       assert.deepEqual((await misdeeds(page)).foreign, []);
     });
 
@@ -933,7 +938,7 @@ for (const host of ['plain', 'headers']) {
       // the build's own, as they pass through it or when the started game
       // asks, a moment later.
       await page.waitFor(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
-      const otherBuild = Object.entries(buildFiles).filter(([name]) => name !== build).flatMap(([, files]) => files);
+      const otherBuild = Object.entries(buildFiles).filter(([name]) => name !== keptBuild).flatMap(([, files]) => files);
       const wanted = ['', ...fs.readdirSync(site, { recursive: true })
         .filter((name) => fs.statSync(path.join(site, name)).isFile())
         .filter((name) => !/(^_headers|\.gz|^sw\.js|^index\.html)$/.test(name))
@@ -957,7 +962,7 @@ for (const host of ['plain', 'headers']) {
         await reloaded(page, () => page.reload(), shown(MENU));
         assert.equal(await page.evaluate(() => window.crossOriginIsolated), true, `reload ${reload}`);
         assert.equal(await page.evaluate(() => document.getElementById('failed').hidden), true, `reload ${reload}`);
-        await assertBuild(page, ` after reload ${reload}`);
+        await assertKept(` after reload ${reload}`);
       }
       await tapScene(page, MENU, 150, menuRow(1));
       await waitForMark(page, shown(LESSON), 1, 10000);

@@ -16,8 +16,9 @@
 # start-up is measured against, starts a private PulseAudio server for the
 # browsers' sound, and runs speaker.test.mjs (the sound worklet alone, in
 # Node), the judging of a recorded lesson (speech.test.mjs, in Node), the
-# page's failures (offline-and-failures.test.mjs, in Chromium)
-# and browser.test.mjs once per variant. Results and screenshots go to
+# page's failures (offline-and-failures.test.mjs, in Chromium), a phone on
+# mobile data (phone.test.mjs, bench/phone.mjs's figures with limits, in
+# Chromium) and browser.test.mjs once per variant. Results and screenshots go to
 # build-web/test-output/, a folder per variant.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,7 +48,7 @@ variant() { node "$here/engines.mjs" "$1" "$2"; }
 builds=$(for engine in $engines; do variant "$engine" build; done | sort -u)
 for kind in $builds; do
   baseline=$build/baseline-$kind
-  IFS=';' read -r _zlib _png sdl < <(bash "$root/tools/web-libs.sh" "$kind")
+  IFS=';' read -r _zlib _png sdl _flac < <(bash "$root/tools/web-libs.sh" "$kind")
   flags=(-sENVIRONMENT=web)
   [ "$kind" = threads ] && flags=(-pthread -sENVIRONMENT=web,worker)
   mkdir -p "$baseline"
@@ -114,6 +115,12 @@ case " $engines " in
     mkdir -p "$out/failures"
     echo "== web: failures, in chromium"
     ZENTROVIK_OUT=$out/failures node --test "$here/offline-and-failures.test.mjs" || failed+=(failures) ;;
+esac
+# The first and the repeat visit of a phone on mobile data, in Chromium.
+case " $engines " in
+  *" chromium "*)
+    echo "== web: a phone on mobile data, in chromium"
+    ZENTROVIK_OUT=$out/phone node --test "$here/phone.test.mjs" || failed+=(phone) ;;
 esac
 for engine in $engines; do
   echo "== web: $engine"

@@ -57,8 +57,8 @@ struct Channel {
   bool given = false;
   std::vector<TResourceBytes> clips;  // given at start, until prepared
   bool begun = false;
-  // Clips may be played: their bytes are here. One the preparer has not
-  // come to yet is converted when it is wanted.
+  // Clips may be played: the preparer has begun. One it has not come to yet
+  // is converted when it is wanted, if its bytes are here.
   bool ready = false;
   bool closed = false;
   std::map<const std::uint8_t*, Clip> prepared;
@@ -117,23 +117,33 @@ bool Keep(Channel& channel, TResourceBytes image) {
   return true;
 }
 
-// Converts the clips given at start, once their bytes are here, one at a
-// time between the page's other work. On a busy page that takes a while,
-// and a lesson's first word does not wait for it.
+// Converts the clips given at start as their bytes come, one at a time
+// between the page's other work. On a busy page that takes a while, and a
+// lesson's first word does not wait for it: a clip played first is
+// converted by its player, and one that has not come is skipped.
 void PrepareClips(void*) {
   Channel& channel = TheChannel();
-  while (!channel.closed &&
-         WaitForLateResources(std::chrono::milliseconds(0)) == TLateResources::Pending) {
-    WaitInTask(PageNow() + kLookForClipsMs);
-  }
   channel.ready = true;
   WakeTasks();
   std::vector<TResourceBytes> clips;
   std::swap(clips, channel.clips);
-  for (const TResourceBytes& clip : clips) {
-    if (channel.closed) break;
-    Keep(channel, clip);
-    WaitInTask(0);
+  std::vector<bool> done(clips.size(), false);
+  for (bool pending = true; pending && !channel.closed;) {
+    pending = false;
+    for (std::size_t i = 0; i < clips.size() && !channel.closed; ++i) {
+      if (done[i]) continue;
+      const TLateResources state = LateResourceState(clips[i].data());
+      if (state == TLateResources::Pending) {
+        pending = true;
+        continue;
+      }
+      done[i] = true;
+      if (state == TLateResources::Arrived) {
+        Keep(channel, clips[i]);
+        WaitInTask(0);
+      }
+    }
+    if (pending) WaitInTask(PageNow() + kLookForClipsMs);
   }
 }
 
@@ -172,6 +182,11 @@ void PlaySoundMemory(const std::uint8_t* image) {
   if (channel.closed || !channel.ready) return;
   auto found = channel.prepared.find(image);
   if (found == channel.prepared.end()) {
+    // A clip still on its way is not waited for: the phrase goes on
+    // without it, as without a missing clip.
+    const TLateResources state = LateResourceState(image);
+    if (state == TLateResources::Pending) NoteLateResourceMissed();
+    if (state != TLateResources::Arrived) return;
     if (!PrepareSound(ImageFromHeader(image))) return;
     found = channel.prepared.find(image);
   }

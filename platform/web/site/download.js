@@ -1,7 +1,7 @@
 // The game's files: the program, compiled by the browser as its bytes
 // arrive and counted for the progress bar, the script that runs it, and the
 // speech, which comes after the program so that the menu does not wait for
-// it. A file that cannot be had is reported as a DownloadError naming it.
+// it, and is handed over a clip at a time as it comes. A file that cannot be had is reported as a DownloadError naming it.
 'use strict';
 
 (() => {
@@ -83,20 +83,56 @@
     });
   }
 
-  // The speech's bytes, or null when three tries have failed: without it
-  // the game goes on in silence.
-  async function fetchVoice() {
+  // The length of the record that `bytes` begin with (tools/web-voice.py:
+  // a name, a kind, a 32-bit length, then that many bytes), or 0 while its
+  // head is not all in.
+  function recordLength(bytes) {
+    if (bytes.length < 1) return 0;
+    const head = 1 + bytes[0] + 1 + 4;
+    if (bytes.length < head) return 0;
+    const at = head - 4;
+    return head + ((bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24) >>> 0);
+  }
+
+  // The speech, a clip at a time: `arrived` gets each record as soon as
+  // its last byte is in, in the file's order. Three tries, each going on
+  // after the records the one before brought; resolves true once the file
+  // is all in, false when the tries have failed (the game then goes on
+  // without the clips that did not come).
+  async function streamVoice(arrived) {
+    let handed = 0;
     for (let attempt = 0; attempt < 3; attempt++) {
       try {
         const response = await fetch('voice.bin');
-        if (response.ok) return new Uint8Array(await response.arrayBuffer());
+        if (response.ok) {
+          const reader = response.body.getReader();
+          let rest = new Uint8Array(0);
+          let seen = 0;
+          for (;;) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            const joined = new Uint8Array(rest.length + value.length);
+            joined.set(rest);
+            joined.set(value, rest.length);
+            rest = joined;
+            for (let length = recordLength(rest); length > 0 && length <= rest.length; length = recordLength(rest)) {
+              if (seen++ >= handed) {
+                arrived(rest.slice(0, length));
+                handed++;
+              }
+              rest = rest.subarray(length);
+            }
+          }
+          if (rest.length === 0) return true;
+          console.warn('zentrovik: voice.bin ends halfway through a clip');
+        }
       } catch (error) {
         console.warn('zentrovik: voice.bin:', error);
       }
       await new Promise((resolve) => setTimeout(resolve, 2000));
     }
-    return null;
+    return false;
   }
 
-  Zentrovik.download = { DownloadError, instantiateProgram, runScript, check, fetchVoice, kQuietMs };
+  Zentrovik.download = { DownloadError, instantiateProgram, runScript, check, streamVoice, kQuietMs };
 })();

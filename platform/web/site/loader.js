@@ -1,14 +1,13 @@
 // Starts the game on the page: checks that this browser can run it at all,
-// makes the page isolated (isolation.js), chooses the game with threads
-// where the page can share memory and the one without elsewhere, downloads
-// it (download.js) and starts it with the page's sound (sound.js), then
-// follows its windows on the screen (screen.js). Anything on the way that
-// stops the game ends on the failure screen (failure.js).
+// chooses the game with threads where the page can share memory and the
+// one without elsewhere (or the one the service worker keeps, isolation.js),
+// downloads it (download.js) and starts it with the page's sound
+// (sound.js), then follows its windows on the screen (screen.js). Anything
+// on the way that stops the game ends on the failure screen (failure.js).
 'use strict';
 
 (() => {
   const { DownloadError } = Zentrovik.download;
-  const { NotIsolated } = Zentrovik.isolation;
 
   // The same game built twice. Threads share the memory, which a browser
   // allows only on an isolated page, and not every browser even then
@@ -36,29 +35,43 @@
     }
   }
 
-  // The speech is handed to the program once both are in.
+  // The speech is handed to the program clip by clip, as each comes and
+  // the program is up; once it is all in (or given up), the service worker
+  // keeps the game's files for the next visit, out of the way of this one.
   let programStarted;
   const started = new Promise((resolve) => {
     programStarted = resolve;
   });
-  function handOverVoice() {
-    Promise.all([Zentrovik.download.fetchVoice(), started]).then(([bytes]) => {
-      const arrived = Module['_ZentrovikLateResourcesArrived'];
-      const at = bytes === null ? 0 : Module['_malloc'](bytes.length);
-      if (at === 0) {
-        arrived(0, 0);
-        return;
-      }
-      Module['HEAPU8'].set(bytes, at);
-      arrived(at, bytes.length);
-    });
+  let running = false;
+  function handOverClip(record) {
+    const at = Module['_malloc'](record.length);
+    if (at === 0) return;  // lost, as a clip that never came
+    Module['HEAPU8'].set(record, at);
+    Module['_ZentrovikLateResourceArrived'](at, record.length);
   }
+  function handOverVoice(keepFiles) {
+    const waiting = [];
+    started.then(() => {
+      running = true;
+      waiting.splice(0).forEach(handOverClip);
+    });
+    Zentrovik.download.streamVoice((record) => (running ? handOverClip(record) : waiting.push(record)))
+      .then(() => started)
+      .then(() => {
+        Module['_ZentrovikLateResourcesEnded']();
+        performance.mark('zentrovik-voice-in');
+        Zentrovik.isolation.keep(keepFiles);
+      });
+  }
+  // How many clips were due while still on their way, and were skipped.
+  Zentrovik.clipsMissed = () => (running ? Module['_ZentrovikLateResourcesMissed']() : 0);
 
   // The lesson's window; the menu's is 300x360 and the game's splash 302x73.
   const isLesson = (width, height) => width === 800 && height === 600;
 
   let firstScene = true;
-  function startGame(build) {
+  function startGame(build, next) {
+    const keepFiles = [...new Set([build, next].flatMap((b) => [b.script, b.program, ...b.files]))];
     performance.mark(`zentrovik-build-${build.name}`);
     if (build === builds.threads) Zentrovik.sound.wantSpeaker();
     window.Module = {
@@ -68,7 +81,7 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       instantiateWasm(imports, receiveInstance) {
-        Zentrovik.download.instantiateProgram(build.program, imports, handOverVoice)
+        Zentrovik.download.instantiateProgram(build.program, imports, () => handOverVoice(keepFiles))
           .then((result) => receiveInstance(result.instance, result.module))
           .catch(failWith);
         return {};
@@ -76,7 +89,6 @@
       onRuntimeInitialized: () => {
         performance.mark('zentrovik-started');
         programStarted();
-        Zentrovik.isolation.keep([build.script, build.program, ...build.files]);
       },
       onAbort: (what) => Zentrovik.fail('crashed', String(what)),
       // The game's windows: the canvas takes the size of the one shown.
@@ -106,16 +118,18 @@
       Zentrovik.fail('no-webassembly');
       return;
     }
-    // A first visit to a host that sends no isolation headers installs the
-    // service worker, which keeps the game's files first: give it time.
-    Zentrovik.watchdog.wait(90000);
-    try {
-      await Zentrovik.isolation.ensure();
-    } catch (error) {
-      if (!(error instanceof NotIsolated)) throw error;
-      console.info(`zentrovik: the game without threads: ${error.message}`);
+    // The build this page can take; where it is the one with threads and
+    // the service worker keeps only the other (kept on a visit that was not
+    // isolated), the kept one starts at once, and this one is kept for the
+    // next visit.
+    const wanted = canShareMemory() ? builds.threads : builds.single;
+    let build = wanted;
+    if (wanted === builds.threads && !(await Zentrovik.isolation.kept(wanted.program)) &&
+        (await Zentrovik.isolation.kept(builds.single.program))) {
+      build = builds.single;
     }
-    startGame(canShareMemory() ? builds.threads : builds.single);
+    if (build !== builds.threads) console.info(`zentrovik: the game without threads${window.crossOriginIsolated ? '' : ': the page is not isolated'}`);
+    startGame(build, wanted);
   }
   begin().catch(failWith);
 })();

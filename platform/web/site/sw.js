@@ -1,8 +1,9 @@
 // Keeps the game's files, so that after the first visit it starts with no
 // network, and answers with the headers that make the page cross-origin
 // isolated (the game's threads share memory), for servers that do not send
-// them. Of the game's two builds only the one this browser runs is kept: it
-// is kept as it comes through here, or when the page asks for it.
+// them. Of the game's two builds only those the page asks for are kept:
+// the one it runs, and the one the next visit takes, which differ when a
+// page that was not isolated becomes so under this worker.
 'use strict';
 
 const CACHE = 'zentrovik-@VERSION@';
@@ -21,9 +22,11 @@ self.addEventListener('activate', (event) => {
       .then(() => self.clients.claim()));
 });
 
-// Keeps each of `files` (of the builds) that is not kept yet.
+// Keeps each of `files` (of the builds) that is not kept yet, and lets go
+// of the builds' other files.
 async function keep(files) {
   const cache = await caches.open(CACHE);
+  for (const file of BUILD_FILES.filter((name) => !files.includes(name))) await cache.delete(file);
   for (const file of files.filter((name) => BUILD_FILES.includes(name))) {
     if (!(await cache.match(file))) await cache.add(file);
   }

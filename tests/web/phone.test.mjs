@@ -1,0 +1,56 @@
+// The page on a phone on mobile data (bench/phone.mjs: Chromium with the
+// CPU slowed four times, a phone held sideways, a common static host
+// behind a slow link), with limits about one and a half times what it
+// does now (a first visit's menu 5.9 s, the first word 1.7 s after the
+// tap, a repeat visit's menu 2.0 s, a jar 0.1 s), so that a change that
+// slows a family's first visit fails here: waiting for the service worker
+// again took the menu to 16 s.
+//
+// Needs ZENTROVIK_SITE (the built site) and ZENTROVIK_OUT (for the figures).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { before, describe, test } from 'node:test';
+
+import { measurePhone } from '../../bench/phone.mjs';
+
+const site = process.env.ZENTROVIK_SITE;
+const out = process.env.ZENTROVIK_OUT;
+if (!site || !out) throw new Error('ZENTROVIK_SITE and ZENTROVIK_OUT must be set; run tests/web/run.sh');
+
+describe('a phone on mobile data', () => {
+  let figures;
+  before(async () => {
+    figures = await measurePhone(site);
+    fs.mkdirSync(out, { recursive: true });
+    fs.writeFileSync(path.join(out, 'figures-phone.json'), `${JSON.stringify(figures, null, 2)}\n`);
+    console.log('figures:', JSON.stringify(figures));
+  });
+
+  // [figure, at most, what it is]
+  const limits = [
+    ['firstVisitBytesBeforeMenu', 1e6, 'bytes before the menu of a first visit'],
+    ['firstVisitMenuMs', 9000, 'ms to the menu of a first visit'],
+    ['tapToFirstWordMs', 2600, 'ms from a tap on lesson 1 as the menu shows to its first word'],
+    ['repeatVisitMenuMs', 3000, 'ms to the menu of a repeat visit'],
+    ['jarTapToSoundMs', 250, 'ms from a tap on a jar to its sound'],
+  ];
+  for (const [name, limit, what] of limits) {
+    test(`${what}: at most ${limit}`, () => {
+      assert.ok(typeof figures[name] === 'number', `${name} was not measured: ${JSON.stringify(figures)}`);
+      assert.ok(figures[name] <= limit, `${figures[name]} ${what}`);
+    });
+  }
+
+  test('the first word is the lesson\'s first, and no clip is skipped for not having come', () => {
+    assert.equal(figures.firstWord, 'start0');
+    assert.equal(figures.clipsSkipped, 0);
+  });
+
+  test('the first visit starts the game without threads, the repeat visit from the worker\'s copy', () => {
+    assert.equal(figures.build, 'single');
+    assert.equal(figures.repeatVisitBuild, 'single');
+    assert.ok(figures.repeatVisitBytesBeforeMenu < 20000,
+      `a repeat visit moves ${figures.repeatVisitBytesBeforeMenu} bytes before its menu`);
+  });
+});
