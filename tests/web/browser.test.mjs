@@ -577,7 +577,14 @@ async function judgeSound(sound, prefix, { expected, tapStarts, stalls, seconds 
     .catch((error) => error);
   fs.writeFileSync(path.join(out, `${prefix}-clips-compared.txt`), compared.stdout);
 
-  const result = await run('python3', [clipsPy, 'whole', sound, wavs]).catch((error) => error);
+  const tapOffsets = tapStarts.map((i) => matched.get(looked.findIndex(({ index }) => index === i)))
+    .filter(Boolean).map((word) => word.offset);
+  // clips.py takes a clip stopped by the next for a cut unless a tap came
+  // just before the next; the taps are given as the words they started,
+  // a hundredth of a second early, and clipFaults then holds each to them.
+  const tapsFile = path.join(out, `${prefix}-taps.txt`);
+  fs.writeFileSync(tapsFile, tapOffsets.map((offset) => `${(offset / (2 * RATE) - 0.01).toFixed(4)}\n`).join(''));
+  const result = await run('python3', [clipsPy, 'whole', sound, wavs, '--taps', tapsFile]).catch((error) => error);
   fs.writeFileSync(path.join(out, `${prefix}-clips-whole.txt`), result.stdout);
   // Recorded whether or not the lesson passes: they are the figures
   // compared between the quiet and the busy page.
@@ -588,8 +595,6 @@ async function judgeSound(sound, prefix, { expected, tapStarts, stalls, seconds 
   }
   const pauses = result.stdout.match(/silence between clips of a phrase: median ([\d.]+) ms, max ([\d.]+) ms \((\d+)\)/);
   if (pauses) into.phraseSilenceMs = { median: Number(pauses[1]), max: Number(pauses[2]), between: Number(pauses[3]) };
-  const tapOffsets = tapStarts.map((i) => matched.get(looked.findIndex(({ index }) => index === i)))
-    .filter(Boolean).map((word) => word.offset);
   const clips = clipFaults(parseWhole(result.stdout), tapOffsets);
   if (!summary || Number(summary[1]) === 0) clips.push({ what: `nothing was heard:\n${result.stdout}` });
   return { words, clips };
