@@ -19,11 +19,12 @@
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
+
+import { freePort } from '../tests/web/engines.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const puppeteer = createRequire(path.join(root, 'tests/web/package.json'))('puppeteer-core');
@@ -41,16 +42,6 @@ const MENU = { width: 300, height: 360, mark: 'zentrovik-scene-300x360' };
 const LESSON = { width: 800, height: 600, mark: 'zentrovik-scene-800x600' };
 
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
-}
 
 async function startServer(site, log) {
   const port = await freePort();
