@@ -28,7 +28,14 @@ void TTimer::SetInterval(int milliseconds) {
 }
 
 void TTimer::Fire(std::uint64_t now) {
-  due_ = now + static_cast<std::uint64_t>(interval_);
+  // The next tick keeps to the beat the timer was enabled on: a tick that
+  // fired late (a busy loop, a slow page) does not push all later ones
+  // back, or a lesson's words would drift further behind with each one.
+  // Ticks missed altogether are not made up for; the next is the first
+  // beat still ahead.
+  const auto interval = static_cast<std::uint64_t>(interval_);
+  due_ += interval;
+  if (due_ <= now) due_ += (now - due_) / interval * interval + interval;
   if (OnTimer) OnTimer(this);
 }
 

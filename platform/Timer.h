@@ -24,7 +24,7 @@ class TTimer : public TObject {
   std::function<void(TObject*)> OnTimer;
 
   // For the application's loop: when the timer is next due (SDL ticks), and
-  // the call that fires it.
+  // the call that fires it, at `now`, not before it is due.
   std::uint64_t Due() const { return due_; }
   void Fire(std::uint64_t now);
 

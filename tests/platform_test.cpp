@@ -194,6 +194,28 @@ TEST(Timer, IsDueOneIntervalAfterItWasEnabled) {
   EXPECT_LE(timer.Due(), SDL_GetTicks64() + 1000);
 }
 
+TEST(Timer, LateTicksDoNotPushLaterOnesBack) {
+  // Fired at `late` ms after it was due, the timer is next due at `next`
+  // ms after that first due time.
+  const struct {
+    std::uint64_t late;
+    std::uint64_t next;
+  } cases[] = {
+      {0, 1000},     // on time
+      {80, 1000},    // a busy moment: the beat is kept
+      {999, 1000},
+      {1000, 2000},  // a whole tick missed: not made up for
+      {2500, 3000},
+  };
+  for (const auto& c : cases) {
+    TTimer timer;
+    timer.OnTimer = [](TObject*) {};
+    const std::uint64_t due = timer.Due();
+    timer.Fire(due + c.late);
+    EXPECT_EQ(due + c.next, timer.Due()) << "fired " << c.late << " ms late";
+  }
+}
+
 TEST(Timer, FiresFromTheApplicationLoopAndOnlyWhenEnabled) {
   TTimer timer;
   timer.SetInterval(20);
