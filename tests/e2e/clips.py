@@ -19,7 +19,9 @@ not looked for.
       checks that every clip heard plays whole, with no gap inside; prints
       a line per clip, the silences between the clips of a phrase and a
       summary; fails on any gap or cut. A clip may stop where the next one
-      begins only when a tap (or click or key) started that next phrase:
+      begins only when a tap (or click or key) started that next phrase,
+      or when a tap started the clip's own phrase and the next one is the
+      lesson's step that the tap set going, one or two ticks later:
       --taps names a file with the recording's second at each tap, one a
       line; without it no clip may be stopped. --stalls names a file of
       "SECOND LATE-MS" lines: the recording's second at which a watch of
@@ -152,6 +154,14 @@ PHRASE_PAUSE = 0.1
 # the recording (the tests bound the wait to 0.3 s themselves; the rest is
 # the sound written ahead of what the recording holds at the tap).
 TAP_REACH = 0.5
+# A tap on an answer makes the lesson wait one tick and then speak its next
+# step, whether or not the tap's own phrase has ended: taps fall anywhere
+# between ticks, so that step comes 1 to 2 s after the tap, and a phrase
+# longer than that ("count", 1.13 s, tapped just before a tick) is stopped
+# by it. A clip a tap started may be stopped by a clip that comes within
+# this window after the tap (or after its first word, where the tests know
+# only that); the slack is the ticks' own lateness and the sound's latency.
+STEP_AFTER_TAP = (0.8, 2.3)
 # A stall covers the recording from its wake-up back by its lateness; a
 # fault within this many seconds of that stretch is near it. The gap a
 # stall leaves starts when the sound written ahead runs out (some 30 ms
@@ -237,6 +247,13 @@ def cmd_whole(recording, wavdir, from_seconds=0.0, taps=(), stalls=()):
         """A tap started the phrase that begins at this sample."""
         return any(t <= sample / RATE <= t + TAP_REACH for t in taps)
 
+    def stepped_over(start, following):
+        """A tap started the clip at `start`, and the lesson's step it set
+        going begins at `following`."""
+        return any(t <= start / RATE <= t + TAP_REACH
+                   and STEP_AFTER_TAP[0] <= following / RATE - t <= STEP_AFTER_TAP[1]
+                   for t in taps)
+
     gaps = cuts = replaced = whole = excused = 0
     pauses = []
 
@@ -264,6 +281,10 @@ def cmd_whole(recording, wavdir, from_seconds=0.0, taps=(), stalls=()):
             if following is not None and following <= at + diff <= following + following_lead + 50:
                 if tapped(following):
                     notes.append("replaced by the next clip at %.2f of %.2f s" % (diff / RATE, length))
+                    replaced += 1
+                elif stepped_over(start, following):
+                    notes.append("stopped by the lesson's next step at %.2f of %.2f s"
+                                 % (diff / RATE, length))
                     replaced += 1
                 else:
                     fault(notes, at + diff, "CUT at %.2f of %.2f s by the next clip, with no tap before it"

@@ -115,7 +115,9 @@ export function compareWords(expected, heard) {
 }
 
 // The clips of `clips.py whole`, one a line: where each starts and how it
-// ended ("whole", "replaced by the next clip at A of L s", "GAP of G ms at
+// ended ("whole", "replaced by the next clip at A of L s", "stopped by the
+// lesson's next step at A of L s" (a tap's word the following tick's step
+// stopped, which clips.py has held to the taps already), "GAP of G ms at
 // A s", "CUT at A of L s").
 export function parseWhole(stdout) {
   const clips = [];
