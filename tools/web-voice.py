@@ -7,8 +7,8 @@ The program in the browser keeps zeroed room for each WAVE resource of the
 list and the page hands the clips over as they arrive (see
 platform/web/LateResources.cpp). They come one record at a time, in the
 order a first lesson needs them, so that its first phrase does not wait for
-the rest; each clip's samples Vorbis-coded (by oggenc, at QUALITY), a
-sixth of the bytes of FLAC's lossless coding, which the page on a phone's
+the rest; each clip's samples Vorbis-coded (by oggenc, at QUALITY), under
+a third of the bytes of FLAC's lossless coding, which a phone on mobile
 data cannot afford.
 
 A record, all numbers little-endian:
