@@ -147,7 +147,8 @@ def vorbis_of(samples, channels, rate, work):
 # are not silent, the mean of each piece's ratio), and the spectrum within
 # SPECTRUM_DB (log-spectral distance over 512-sample frames, the mean of
 # each frame's root-mean-square difference of the two spectra in dB). The
-# figures at QUALITY were: loudness within 0.3 dB, segmental SNR 16 dB and
+# figures at QUALITY were: loudness within 0.32 dB, the first and last 2 ms
+# within 83 of the original samples (of 32768), segmental SNR 16 dB and
 # spectral distance 2.4 dB for the worst word (a hushing "sh" and "s",
 # whose noise Vorbis codes as noise of the same spectrum, not sample for
 # sample), 28 dB and 1.1 dB in the mean. Limits a little past those, so that
