@@ -32,7 +32,6 @@ const run = promisify(execFile);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const hooks = path.join(root, 'tests/web/hooks');
-const wavs = path.join(root, 'assets/wav');
 const clipsPy = path.join(root, 'tests/e2e/clips.py');
 const RATE = 22050;
 const LINK = { rttMs: 150, kbits: 1600 };
@@ -138,7 +137,11 @@ function recordSound(page, file) {
   return state;
 }
 
-async function hear(file, from, seconds, ...keys) {
+// The clips as the page plays them are kept beside the site when it is
+// built (tools/web-voice.py decodes them from its speech file).
+const clipsOf = (site) => path.join(path.dirname(site), 'test-data/wav');
+
+async function hear(wavs, file, from, seconds, ...keys) {
   const { stdout } = await run('python3', [clipsPy, 'wait', file, wavs, String(from), String(seconds), ...keys]);
   const [offset, , key] = stdout.trim().split(/\s+/);
   return { offset: Number(offset), key };
@@ -187,15 +190,15 @@ export async function measurePhone(site) {
     const tappedAt = await lastTap(page);
     figures.tapAfterMenuMs = Math.round(tappedAt - menuAt);
     await waitForMark(page, LESSON.mark, 20000);
-    const first = await hear(sound, 0, 30, 'start0', 'figure', '1', 'item1');
+    const first = await hear(clipsOf(site), sound, 0, 30, 'start0', 'figure', '1', 'item1');
     figures.firstWord = first.key;
     figures.tapToFirstWordMs = Math.round(recording.heardAt(first.offset) - tappedAt);
     // The jars answer once the introduction has asked for a tap.
-    const asks = await hear(sound, first.offset + 2, 40, 'letspress');
+    const asks = await hear(clipsOf(site), sound, first.offset + 2, 40, 'letspress');
     await sleep(2500);
     await tapScene(page, LESSON, 241 + 106 + 53, 90 + 80);
     const jarTappedAt = await lastTap(page);
-    const jar = await hear(sound, asks.offset + 2, 15, 'item2');
+    const jar = await hear(clipsOf(site), sound, asks.offset + 2, 15, 'item2');
     figures.jarTapToSoundMs = Math.round(recording.heardAt(jar.offset) - jarTappedAt);
     figures.clipsSkipped = await skippedClips(page);
     await recording.stop();

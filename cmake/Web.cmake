@@ -1,15 +1,16 @@
 # The WebAssembly build: libraries built by tools/web-libs.sh from Debian's
-# source packages (ZENTROVIK_WEB_LIBS: the zlib, libpng, SDL2 and libFLAC
-# folders), and the flags every object and the page's program are built with.
-set(ZENTROVIK_WEB_LIBS "" CACHE STRING "zlib;libpng;SDL2;libFLAC folders made by tools/web-libs.sh")
+# source packages (ZENTROVIK_WEB_LIBS: the zlib, libpng, SDL2, libogg and
+# libvorbis folders), and the flags every object and the page's program are built with.
+set(ZENTROVIK_WEB_LIBS "" CACHE STRING "zlib;libpng;SDL2;libogg;libvorbis folders made by tools/web-libs.sh")
 list(LENGTH ZENTROVIK_WEB_LIBS web_lib_count)
-if(NOT web_lib_count EQUAL 4)
-  message(FATAL_ERROR "ZENTROVIK_WEB_LIBS must name the zlib, libpng, SDL2 and libFLAC folders")
+if(NOT web_lib_count EQUAL 5)
+  message(FATAL_ERROR "ZENTROVIK_WEB_LIBS must name the zlib, libpng, SDL2, libogg and libvorbis folders")
 endif()
 list(GET ZENTROVIK_WEB_LIBS 0 web_zlib)
 list(GET ZENTROVIK_WEB_LIBS 1 web_png)
 list(GET ZENTROVIK_WEB_LIBS 2 web_sdl)
-list(GET ZENTROVIK_WEB_LIBS 3 web_flac)
+list(GET ZENTROVIK_WEB_LIBS 3 web_ogg)
+list(GET ZENTROVIK_WEB_LIBS 4 web_vorbis)
 
 # Two builds of the same game: with threads, which share the memory, so
 # that everything is built for it (zentrovik.js, .wasm and .worker.js); and
@@ -29,9 +30,11 @@ add_link_options(-fexceptions)
 
 add_library(zentrovik_web_libraries INTERFACE)
 target_include_directories(zentrovik_web_libraries SYSTEM INTERFACE
-  ${web_sdl}/include/SDL2 ${web_png}/include ${web_zlib}/include ${web_flac}/include)
+  ${web_sdl}/include/SDL2 ${web_png}/include ${web_zlib}/include ${web_vorbis}/include
+  ${web_ogg}/include)
 target_link_libraries(zentrovik_web_libraries INTERFACE
-  ${web_sdl}/lib/libSDL2.a ${web_png}/lib/libpng16.a ${web_zlib}/lib/libz.a ${web_flac}/lib/libFLAC.a)
+  ${web_sdl}/lib/libSDL2.a ${web_png}/lib/libpng16.a ${web_zlib}/lib/libz.a
+  ${web_vorbis}/lib/libvorbis.a ${web_ogg}/lib/libogg.a)
 
 # The page's program.
 #  - With threads, a pool of workers is made before the program starts, because a thread

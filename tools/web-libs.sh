@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds zlib, libpng, SDL2 and libFLAC's decoder for WebAssembly from Debian's own source
+# Builds zlib, libpng, SDL2, libogg and libvorbis's decoder for WebAssembly from Debian's own source
 # packages and prints the folders they are installed in.
 #
 #   bash tools/web-libs.sh          for the game with threads
@@ -42,7 +42,8 @@ is_built() {
 zlib_src=$(bash tools/debian-source.sh zlib)
 png_src=$(bash tools/debian-source.sh libpng1.6)
 sdl_src=$(bash tools/debian-source.sh libsdl2)
-flac_src=$(bash tools/debian-source.sh flac)
+ogg_src=$(bash tools/debian-source.sh libogg)
+vorbis_src=$(bash tools/debian-source.sh libvorbis)
 
 # zlib and libpng: their C files compiled straight into static archives,
 # without their build systems' test programs and shared libraries.
@@ -108,37 +109,47 @@ if ! is_built "$sdl_prefix" "$sdl_recipe"; then
   echo "$sdl_recipe" >"$sdl_prefix/.built"
 fi
 
-# libFLAC, for the page's speech, which comes FLAC-compressed (the clips'
-# samples exactly, at half the bytes): its C files compiled straight into a
-# static archive, without Ogg, the processors' own instructions or the
-# encoder. The page decodes only, so the encoder's files are left out.
-flac_prefix=$(prefix_for "$(basename "$flac_src")")
-flac_recipe="flac $flags -Os decoder"
-if ! is_built "$flac_prefix" "$flac_recipe"; then
-  log "building libFLAC from $flac_src"
-  rm -rf "$flac_prefix" && mkdir -p "$flac_prefix/lib" "$flac_prefix/include" "$flac_prefix/obj"
-  cat >"$flac_prefix/obj/config.h" <<'CONFIG'
-#define FLAC__HAS_OGG 0
-#define FLAC__HAS_X86INTRIN 0
-#define FLAC__HAS_NEONINTRIN 0
-#define FLAC__HAS_A64NEONINTRIN 0
-#define HAVE_LROUND 1
-#define HAVE_INTTYPES_H 1
-#define HAVE_STDINT_H 1
-#define HAVE_STDLIB_H 1
-#define HAVE_STRING_H 1
-#define HAVE_UNISTD_H 1
-#define HAVE_SYS_TYPES_H 1
-#define HAVE_SYS_STAT_H 1
-#define PACKAGE_VERSION "1.4.2"
-CONFIG
-  for c in bitmath bitreader cpu crc fixed float format lpc md5 memory stream_decoder; do
-    echo "$flac_src/src/libFLAC/$c.c"
-  done | xargs -P "$jobs" -I{} sh -c 'emcc '"${flags/-O2/-Os}"' -DHAVE_CONFIG_H -DFLAC__NO_DLL -DNDEBUG -I"$2/obj" -I"$3/include" -I"$3/src/libFLAC/include" -c "$1" -o "$2/obj/$(basename "$1" .c).o"' _ {} "$flac_prefix" "$flac_src"
-  emar rcs "$flac_prefix/lib/libFLAC.a" "$flac_prefix"/obj/*.o
-  cp -r "$flac_src/include/FLAC" "$flac_prefix/include/"
-  rm -rf "$flac_prefix/obj"
-  echo "$flac_recipe" >"$flac_prefix/.built"
+# libogg and libvorbis, for the page's speech, which comes as Vorbis (see
+# tools/web-voice.py): their C files compiled straight into static archives,
+# without their build systems, the encoder or vorbisfile (the program takes
+# the packets as they are, with no Ogg pages around them, so of libogg it
+# needs only the bit reader). Built without -ffast-math, which their own
+# build systems use: with it the decoded samples would depend on how the
+# compiler arranged the sums, and the browser tests compare the clips heard
+# with clips decoded beforehand by the same code, sample for sample.
+ogg_prefix=$(prefix_for "$(basename "$ogg_src")")
+ogg_recipe="ogg $flags"
+if ! is_built "$ogg_prefix" "$ogg_recipe"; then
+  log "building libogg from $ogg_src"
+  rm -rf "$ogg_prefix" && mkdir -p "$ogg_prefix/lib" "$ogg_prefix/include/ogg" "$ogg_prefix/obj"
+  sed -e 's/@INCLUDE_INTTYPES_H@/1/' -e 's/@INCLUDE_STDINT_H@/1/' -e 's/@INCLUDE_SYS_TYPES_H@/1/' \
+    -e 's/@SIZE16@/int16_t/' -e 's/@USIZE16@/uint16_t/' -e 's/@SIZE32@/int32_t/' -e 's/@USIZE32@/uint32_t/' \
+    -e 's/@SIZE64@/int64_t/' -e 's/@USIZE64@/uint64_t/' \
+    "$ogg_src/include/ogg/config_types.h.in" >"$ogg_prefix/include/ogg/config_types.h"
+  cp "$ogg_src/include/ogg/ogg.h" "$ogg_src/include/ogg/os_types.h" "$ogg_prefix/include/ogg/"
+  for c in bitwise framing; do
+    echo "$ogg_src/src/$c.c"
+  done | xargs -P "$jobs" -I{} sh -c 'emcc '"$flags"' -I"$2/include" -c "$1" -o "$2/obj/$(basename "$1" .c).o"' _ {} "$ogg_prefix"
+  emar rcs "$ogg_prefix/lib/libogg.a" "$ogg_prefix"/obj/*.o
+  rm -rf "$ogg_prefix/obj"
+  echo "$ogg_recipe" >"$ogg_prefix/.built"
 fi
 
-printf '%s;%s;%s;%s\n' "$zlib_prefix" "$png_prefix" "$sdl_prefix" "$flac_prefix"
+vorbis_prefix=$(prefix_for "$(basename "$vorbis_src")")
+vorbis_recipe="vorbis $flags decoder $(basename "$ogg_src")"
+if ! is_built "$vorbis_prefix" "$vorbis_recipe"; then
+  log "building libvorbis from $vorbis_src"
+  rm -rf "$vorbis_prefix" && mkdir -p "$vorbis_prefix/lib" "$vorbis_prefix/include" "$vorbis_prefix/obj"
+  # The library's own list (lib/Makefile.am), less the encoder's and
+  # vorbisfile's archives; the linker keeps only what decoding calls.
+  for c in mdct smallft block envelope window lsp lpc analysis synthesis psy info floor1 floor0 \
+    res0 mapping0 registry codebook sharedbook lookup bitrate; do
+    echo "$vorbis_src/lib/$c.c"
+  done | xargs -P "$jobs" -I{} sh -c 'emcc '"$flags"' -fsigned-char -DNDEBUG -I"$2/include" -I"$3/include" -I"$3/lib" -I"$4/include" -c "$1" -o "$2/obj/$(basename "$1" .c).o"' _ {} "$vorbis_prefix" "$vorbis_src" "$ogg_prefix"
+  emar rcs "$vorbis_prefix/lib/libvorbis.a" "$vorbis_prefix"/obj/*.o
+  cp -r "$vorbis_src/include/vorbis" "$vorbis_prefix/include/"
+  rm -rf "$vorbis_prefix/obj"
+  echo "$vorbis_recipe" >"$vorbis_prefix/.built"
+fi
+
+printf '%s;%s;%s;%s;%s\n' "$zlib_prefix" "$png_prefix" "$sdl_prefix" "$ogg_prefix" "$vorbis_prefix"

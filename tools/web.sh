@@ -5,9 +5,10 @@
 #   bash tools/web.sh --serve PORT  builds it and serves it on 127.0.0.1:PORT
 #   bash tools/web.sh --test        builds it and runs the browser tests
 #
-# Installs the Debian packages it needs (emscripten, and for the tests
-# chromium, and npm where Node.js lacks it), builds zlib, libpng and SDL2 for WebAssembly from
-# Debian's source packages (cached outside the clone, see web-libs.sh), then
+# Installs the Debian packages it needs (emscripten, oggenc, and for the
+# tests chromium, and npm where Node.js lacks it), builds zlib, libpng,
+# SDL2, libogg and libvorbis for WebAssembly from Debian's source packages
+# (cached outside the clone, see web-libs.sh), then
 # the game from the same sources as the desktop build, and puts the page,
 # its service worker, manifest, icons and headers file beside it.
 set -euo pipefail
@@ -23,7 +24,7 @@ case "${1:-}" in
   *) echo "usage: bash tools/web.sh [--serve PORT | --test]" >&2; exit 2 ;;
 esac
 
-packages=(emscripten cmake make python3 librsvg2-bin fonts-dejavu-core flac zopfli)
+packages=(emscripten cmake make python3 librsvg2-bin fonts-dejavu-core vorbis-tools zopfli)
 [ "$mode" = test ] && packages+=(chromium)
 bash tools/deps.sh "${packages[@]}"
 export NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1
@@ -68,9 +69,12 @@ rm -rf "$site"
 mkdir -p "$site/icons"
 cp "$build/game/zentrovik.js" "$build/game/zentrovik.wasm" "$build/game/zentrovik.worker.js" "$site/"
 cp "$build/game-single/zentrovik-single.js" "$build/game-single/zentrovik-single.wasm" "$site/"
-# Both read the one speech file: the clips, FLAC-compressed, in the order
-# a first lesson needs them.
-python3 tools/web-voice.py assets/resources.list "$site/voice.bin"
+# Both read the one speech file: the clips, Vorbis-coded, in the order a
+# first lesson needs them. They are decoded again by the program's own code
+# (under Node.js), judged against the WAVE files, and kept as the page will
+# play them in test-data/wav/, where the browser tests look for them.
+python3 tools/web-voice.py assets/resources.list "$site/voice.bin" \
+  "$build/game-single/zentrovik_voice_decode.js" "$build/test-data/wav"
 pages=platform/web/site
 # The page's scripts, one per concern (sw.js is filled in below).
 cp "$pages/failure.js" "$pages/screen.js" "$pages/sound.js" "$pages/download.js" "$pages/isolation.js" \

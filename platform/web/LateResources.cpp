@@ -2,10 +2,9 @@
 // the site, made by tools/web-voice.py) once the program itself is in, and
 // hands each over here, on the main thread, as soon as its record is in.
 // A record names its resource and carries the WAVE file's samples
-// FLAC-compressed, with the bytes around them as they are; decoded, they
-// fill the zeroed room the program keeps for that resource, byte for byte
-// the file the desktop program embeds.
-#include <FLAC/stream_decoder.h>
+// Vorbis-coded, with the bytes around them as they are; decoded, they fill
+// the zeroed room the program keeps for that resource: the file the desktop
+// program embeds, its samples as the codec gives them back.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -14,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "platform/Resources.h"
+#include "platform/web/VorbisWave.h"
 
 // Provided by the generated resource table.
 extern const int kLateResourceRows[];
@@ -26,7 +27,7 @@ extern const int kLateResourceCount;
 namespace platform {
 namespace {
 
-constexpr std::uint8_t kFlacWave = 1;
+constexpr std::uint8_t kVorbisWave = 3;
 
 struct Late {
   std::mutex mutex;
@@ -86,70 +87,33 @@ struct Reader {
   }
 };
 
-// A FLAC stream of 16-bit samples decoded into `out`, interleaved as a
-// WAVE file keeps them.
-struct Decoding {
-  const std::uint8_t* in;
-  std::size_t left;
-  std::uint8_t* out;
-  std::size_t room;
-  std::size_t written = 0;
-  bool bad = false;
-};
-
-FLAC__StreamDecoderReadStatus ReadFlac(const FLAC__StreamDecoder*, FLAC__byte buffer[],
-                                       size_t* bytes, void* data) {
-  auto& d = *static_cast<Decoding*>(data);
-  const std::size_t count = std::min(*bytes, d.left);
-  std::memcpy(buffer, d.in, count);
-  d.in += count;
-  d.left -= count;
-  *bytes = count;
-  return count == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
-                    : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-}
-
-FLAC__StreamDecoderWriteStatus WriteFlac(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                                         const FLAC__int32* const channels[], void* data) {
-  auto& d = *static_cast<Decoding*>(data);
-  const unsigned count = frame->header.channels;
-  const unsigned length = frame->header.blocksize;
-  if (frame->header.bits_per_sample != 16 ||
-      static_cast<std::size_t>(length) * count * 2 > d.room - d.written) {
-    d.bad = true;
-    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+// A clip: a WAVE file whose samples come Vorbis-coded (platform/web/VorbisWave.h),
+// read in the file's order, as the records after it may use the codec's
+// headers it carries; decoded into its room, between the file's bytes
+// before and after its samples. `slot` is the clip's place, or -1.
+bool UnpackVorbisWave(std::string_view name, std::span<const std::uint8_t> body, int& slot) {
+  static TVorbisWaveReader reader;
+  TVorbisWave wave;
+  const bool read = reader.Read(body, wave);
+  const TResourceEntry* entry = FindResourceEntry(name, "WAVE");
+  slot = entry == nullptr ? -1 : LateSlotOf(entry->Begin);
+  if (!read || slot < 0) return false;
+  auto* room = const_cast<std::uint8_t*>(entry->Begin);
+  const auto roomSize = static_cast<std::size_t>(entry->End - entry->Begin);
+  if (wave.Header.size() + wave.SampleBytes + wave.Trailer.size() != roomSize) return false;
+  {
+    // A record that came twice (the page tried the file again) is here already.
+    std::lock_guard lock(TheLate().mutex);
+    if (TheLate().states[static_cast<std::size_t>(slot)] != TLateResources::Pending) return true;
   }
-  std::uint8_t* out = d.out + d.written;
-  for (unsigned i = 0; i < length; ++i) {
-    for (unsigned c = 0; c < count; ++c) {
-      const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(channels[c][i]));
-      *out++ = static_cast<std::uint8_t>(sample & 0xff);
-      *out++ = static_cast<std::uint8_t>(sample >> 8);
-    }
+  std::uint8_t* samples = room + wave.Header.size();
+  if (!reader.Decode(wave, {samples, wave.SampleBytes})) {
+    std::memset(room, 0, roomSize);
+    return false;
   }
-  d.written += static_cast<std::size_t>(length) * count * 2;
-  return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-}
-
-void FlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
-  static_cast<Decoding*>(data)->bad = true;
-}
-
-// Fills `room` (exactly) from the samples, and checks them by the stream's MD5.
-bool DecodeFlac(const std::uint8_t* stream, std::size_t size, std::uint8_t* room,
-                std::size_t roomSize) {
-  FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
-  if (decoder == nullptr) return false;
-  Decoding d{stream, size, room, roomSize};
-  FLAC__stream_decoder_set_md5_checking(decoder, true);
-  bool ok = FLAC__stream_decoder_init_stream(decoder, ReadFlac, nullptr, nullptr, nullptr, nullptr,
-                                             WriteFlac, nullptr, FlacError,
-                                             &d) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
-  ok = ok && FLAC__stream_decoder_process_until_end_of_stream(decoder);
-  // Finishing checks the MD5 of the samples.
-  ok = FLAC__stream_decoder_finish(decoder) && ok;
-  FLAC__stream_decoder_delete(decoder);
-  return ok && !d.bad && d.written == roomSize;
+  std::memcpy(room, wave.Header.data(), wave.Header.size());
+  std::memcpy(samples + wave.SampleBytes, wave.Trailer.data(), wave.Trailer.size());
+  return true;
 }
 
 // Puts a record's resource into its room; false when the record is not
@@ -160,33 +124,10 @@ bool Unpack(const std::uint8_t* record, std::size_t size, int& slot) {
   const auto* name = read.Bytes(nameLength);
   const std::uint8_t kind = read.U8();
   const std::uint32_t length = read.U32();
-  if (!read.ok || kind != kFlacWave || length != static_cast<std::size_t>(read.end - read.at))
-    return false;
-  const TResourceEntry* entry =
-      FindResourceEntry(std::string_view(reinterpret_cast<const char*>(name), nameLength), "WAVE");
-  slot = entry == nullptr ? -1 : LateSlotOf(entry->Begin);
-  if (slot < 0) return false;
-  auto* room = const_cast<std::uint8_t*>(entry->Begin);
-  const auto roomSize = static_cast<std::size_t>(entry->End - entry->Begin);
-  const std::uint32_t headerLength = read.U32();
-  const auto* header = read.Bytes(headerLength);
-  const std::uint32_t trailerLength = read.U32();
-  const auto* trailer = read.Bytes(trailerLength);
-  if (!read.ok || std::size_t{headerLength} + trailerLength > roomSize) return false;
-  {
-    // A record that came twice (the page tried the file again) is here already.
-    std::lock_guard lock(TheLate().mutex);
-    if (TheLate().states[static_cast<std::size_t>(slot)] != TLateResources::Pending) return true;
-  }
-  const std::size_t samples = roomSize - headerLength - trailerLength;
-  if (!DecodeFlac(read.at, static_cast<std::size_t>(read.end - read.at), room + headerLength,
-                  samples)) {
-    std::memset(room, 0, roomSize);
-    return false;
-  }
-  std::memcpy(room, header, headerLength);
-  std::memcpy(room + headerLength + samples, trailer, trailerLength);
-  return true;
+  if (!read.ok || length != static_cast<std::size_t>(read.end - read.at)) return false;
+  const std::string_view named(reinterpret_cast<const char*>(name), nameLength);
+  if (kind == kVorbisWave) return UnpackVorbisWave(named, {read.at, length}, slot);
+  return false;
 }
 
 void Settle(int slot, TLateResources state) {

@@ -31,7 +31,9 @@ const baselineUrl = env('ZENTROVIK_BASELINE_URL');
 const publisherUrl = process.env.ZENTROVIK_PUBLISHER_URL || 'https://zentrovik.ru/';
 
 const run = promisify(execFile);
-const wavs = path.join(root, 'assets/wav');
+// The clips as the page plays them: decoded from its speech file by the
+// program's own code when the site was built (tools/web-voice.py).
+const wavs = path.join(path.dirname(site), 'test-data/wav');
 const clipsPy = path.join(root, 'tests/e2e/clips.py');
 const menuPng = path.join(root, 'assets/png/menu.png');
 // Clips that clips.py does not look for.

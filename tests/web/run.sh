@@ -16,6 +16,8 @@
 # start-up is measured against, starts a private PulseAudio server for the
 # browsers' sound, and runs speaker.test.mjs (the sound worklet alone, in
 # Node), the judging of a recorded lesson (speech.test.mjs, in Node), the
+# speech file's damaged records and its clips as decoded (voice.test.mjs,
+# in Node), the
 # page's failures (offline-and-failures.test.mjs, in Chromium), a phone on
 # mobile data (phone.test.mjs, bench/phone.mjs's figures with limits, in
 # Chromium) and browser.test.mjs once per variant. Results and screenshots go to
@@ -48,7 +50,7 @@ variant() { node "$here/engines.mjs" "$1" "$2"; }
 builds=$(for engine in $engines; do variant "$engine" build; done | sort -u)
 for kind in $builds; do
   baseline=$build/baseline-$kind
-  IFS=';' read -r _zlib _png sdl _flac < <(bash "$root/tools/web-libs.sh" "$kind")
+  IFS=';' read -r _zlib _png sdl _codecs < <(bash "$root/tools/web-libs.sh" "$kind")
   flags=(-sENVIRONMENT=web)
   [ "$kind" = threads ] && flags=(-pthread -sENVIRONMENT=web,worker)
   mkdir -p "$baseline"
@@ -107,7 +109,7 @@ for kind in $builds; do
 done
 
 failed=()
-node --test "$here/speaker.test.mjs" "$here/speech.test.mjs" || failed+=(speaker)
+node --test "$here/speaker.test.mjs" "$here/speech.test.mjs" "$here/voice.test.mjs" || failed+=(node)
 # The page's failures and its picture for an upright phone, made to happen
 # where the driver can make them: Chromium.
 case " $engines " in
