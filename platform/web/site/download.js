@@ -22,12 +22,21 @@
     return meta ? Number(meta.content) || 0 : 0;
   }
 
-  // The program, instantiated with `imports`; `downloaded` is called once
-  // the last byte is in.
-  async function instantiateProgram(file, imports, downloaded) {
+  // Asks for the program; its answer, for instantiateProgram. Asked for
+  // before the script that runs it has come and run, so that the two come
+  // side by side rather than one after the other.
+  function fetchProgram(file) {
+    const answer = fetch(file);
+    answer.catch(() => {});  // reported by instantiateProgram
+    return answer;
+  }
+
+  // The program asked for by fetchProgram (`answer`), instantiated with
+  // `imports`; `downloaded` is called once the last byte is in.
+  async function instantiateProgram(file, answer, imports, downloaded) {
     let response;
     try {
-      response = await fetch(file);
+      response = await answer;
     } catch (error) {
       throw new DownloadError(file, error.message);
     }
@@ -48,8 +57,10 @@
     }));
     const program = new Response(counted, { headers: { 'Content-Type': 'application/wasm' } });
     try {
-      if (WebAssembly.instantiateStreaming) return await WebAssembly.instantiateStreaming(program, imports);
-      return await WebAssembly.instantiate(await program.arrayBuffer(), imports);
+      const result = WebAssembly.instantiateStreaming ? await WebAssembly.instantiateStreaming(program, imports)
+        : await WebAssembly.instantiate(await program.arrayBuffer(), imports);
+      performance.mark('zentrovik-instantiated');
+      return result;
     } catch (error) {
       // A connection lost halfway breaks the stream, and a host or a proxy
       // may answer with a page of its own; a program that does not link is
@@ -134,5 +145,5 @@
     return false;
   }
 
-  Zentrovik.download = { DownloadError, instantiateProgram, runScript, check, streamVoice, kQuietMs };
+  Zentrovik.download = { DownloadError, fetchProgram, instantiateProgram, runScript, check, streamVoice, kQuietMs };
 })();

@@ -74,6 +74,7 @@
     const keepFiles = [...new Set([build, next].flatMap((b) => [b.script, b.program, ...b.files]))];
     performance.mark(`zentrovik-build-${build.name}`);
     if (build === builds.threads) Zentrovik.sound.wantSpeaker();
+    const program = Zentrovik.download.fetchProgram(build.program);
     window.Module = {
       canvas: Zentrovik.screen.canvas,
       speaker: Zentrovik.sound.speaker,
@@ -81,7 +82,7 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       instantiateWasm(imports, receiveInstance) {
-        Zentrovik.download.instantiateProgram(build.program, imports, () => handOverVoice(keepFiles))
+        Zentrovik.download.instantiateProgram(build.program, program, imports, () => handOverVoice(keepFiles))
           .then((result) => receiveInstance(result.instance, result.module))
           .catch(failWith);
         return {};
