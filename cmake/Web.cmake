@@ -84,6 +84,6 @@ function(zentrovik_web_executable target)
   file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/web-library-functions.json"
     "[\"$autoResumeAudioContext\", \"$dynCall\", \"$Browser\"]\n")
   file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-imports.json" "[\"invoke_*\"]\n")
-  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-add.json" "[\"*TaskEntry*\"]\n")
+  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-add.json" "[\"*TaskEntry*\", \"dynCall_*\"]\n")
 endfunction()
 

@@ -43,7 +43,10 @@
     programStarted = resolve;
   });
   let running = false;
+  // A program that has stopped is given nothing more: it may have stopped
+  // holding its allocator's lock, and would wait for it for ever.
   function handOverClip(record) {
+    if (Zentrovik.failed()) return;
     const at = Module['_malloc'](record.length);
     if (at === 0) return;  // lost, as a clip that never came
     Module['HEAPU8'].set(record, at);
@@ -58,7 +61,7 @@
     return Zentrovik.download.streamVoice((record) => (running ? handOverClip(record) : waiting.push(record)))
       .then(() => started)
       .then(() => {
-        Module['_ZentrovikLateResourcesEnded']();
+        if (!Zentrovik.failed()) Module['_ZentrovikLateResourcesEnded']();
         performance.mark('zentrovik-voice-in');
       });
   }
@@ -73,6 +76,7 @@
     sceneUp = resolve;
   });
   function handOverPicture(record) {
+    if (Zentrovik.failed()) return;
     const at = Module['_malloc'](record.length);
     if (at === 0) return;  // the picture stays transparent, as one that never came
     Module['HEAPU8'].set(record, at);
