@@ -154,6 +154,13 @@ async function slowed(page) {
   return session;
 }
 
+// The page's own marks of its start-up (the build chosen, the program
+// downloaded, started, each scene shown), in ms after the navigation began,
+// to tell where a start's time goes.
+const startMarks = (page) => page.evaluate(() => Object.fromEntries(performance.getEntriesByType('mark')
+  .filter((m) => m.name.startsWith('zentrovik-')).map((m) => [m.name.slice('zentrovik-'.length), Math.round(m.startTime)])))
+  .catch(() => ({}));
+
 // Clips the game skipped because they had not come when due (null where
 // the page does not tell).
 const skippedClips = (page) => page.evaluate(() => (Zentrovik.clipsMissed ? Zentrovik.clipsMissed() : null))
@@ -185,6 +192,7 @@ export async function measurePhone(site) {
     const menuAt = await waitForMark(page, MENU.mark);
     figures.firstVisitBytesBeforeMenu = servedBytes(log);
     figures.firstVisitMenuMs = Math.round(menuAt - asked);
+    figures.firstVisitMarks = await startMarks(page);
     const recording = recordSound(page, sound);
     await tapScene(page, MENU, 150, 90);
     const tappedAt = await lastTap(page);
@@ -218,6 +226,7 @@ export async function measurePhone(site) {
     again.goto(url, { timeout: 120000 }).catch(() => {});
     figures.repeatVisitMenuMs = Math.round((await waitForMark(again, MENU.mark)) - askedAgain);
     figures.repeatVisitBytesBeforeMenu = servedBytes(log, before);
+    figures.repeatVisitMarks = await startMarks(again);
     // Then the service worker may keep the other build for the visit after.
     await sleep(3000);
     figures.repeatVisitBytes = servedBytes(log, before);
@@ -245,6 +254,8 @@ function print(figures) {
     ['repeat visit: bytes before the menu, and in its first 3 s', `${figures.repeatVisitBytesBeforeMenu}, ${figures.repeatVisitBytes}`],
     ['jar tap to sound (ms)', figures.jarTapToSoundMs],
     ['builds run (first, repeat)', `${figures.build}, ${figures.repeatVisitBuild}`],
+    ['first visit: marks (ms after navigation)', JSON.stringify(figures.firstVisitMarks)],
+    ['repeat visit: marks (ms after navigation)', JSON.stringify(figures.repeatVisitMarks)],
   ];
   for (const [name, value] of rows) console.log(`${name.padEnd(72)} ${value}`);
 }

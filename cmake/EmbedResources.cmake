@@ -9,7 +9,8 @@
 # program keeps zeroed room for them, and the page hands each over as it
 # comes, from a file made by tools/web-voice.py (see
 # platform/web/LateResources.cpp). The menu then does not wait for the
-# speech.
+# speech. So do the pictures the menu does not show (see
+# platform/web/late-pictures.list and LatePictures.cpp).
 function(zentrovik_embed_resources target list_file)
   get_filename_component(list_dir "${list_file}" DIRECTORY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list_file}")
@@ -27,6 +28,21 @@ function(zentrovik_embed_resources target list_file)
   set(depends "")
   set(late_indices "")
   set(late_count 0)
+  # Pictures the page's program leaves out (ZENTROVIK_WEB_LATE_PICTURES
+  # names a file of their names, one a line): zeroed room like a clip's,
+  # and their sizes, for a transparent picture to stand in until they come.
+  set(late_pictures "")
+  set(late_picture_rows "")
+  set(late_picture_count 0)
+  if(EMSCRIPTEN AND ZENTROVIK_WEB_LATE_PICTURES)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZENTROVIK_WEB_LATE_PICTURES}")
+    file(STRINGS "${ZENTROVIK_WEB_LATE_PICTURES}" late_lines REGEX "^[^#]")
+    foreach(late_line IN LISTS late_lines)
+      string(STRIP "${late_line}" late_line)
+      string(TOUPPER "${late_line}" late_line)
+      list(APPEND late_pictures "${late_line}")
+    endforeach()
+  endif()
   set(index 0)
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
@@ -61,7 +77,23 @@ function(zentrovik_embed_resources target list_file)
     endif()
     list(APPEND depends "${path}")
     set(sym "zentrovik_resource_${index}")
-    if(EMSCRIPTEN AND type STREQUAL "WAVE")
+    string(TOUPPER "${name}" upper_name)
+    if(EMSCRIPTEN AND type STREQUAL "RCDATA" AND upper_name IN_LIST late_pictures)
+      # A PNG's width and height are the 32-bit numbers at bytes 16 and 20.
+      file(SIZE "${path}" bytes)
+      file(READ "${path}" png_head LIMIT 24 HEX)
+      if(NOT png_head MATCHES "^89504e470d0a1a0a........49484452(........)(........)$")
+        message(FATAL_ERROR "${list_file}: ${name} is to come late, but ${file} is not a PNG")
+      endif()
+      math(EXPR png_width "0x${CMAKE_MATCH_1}")
+      math(EXPR png_height "0x${CMAKE_MATCH_2}")
+      string(APPEND asm "\t.section .bss.${sym},\"\",@\n\t.p2align 4\n"
+                        "\t.globl ${sym}_begin\n${sym}_begin:\n\t.skip ${bytes}\n"
+                        "\t.size ${sym}_begin, ${bytes}\n\t.globl ${sym}_end\n${sym}_end:\n"
+                        "\t.size ${sym}_end, 0\n")
+      string(APPEND late_picture_rows "    {${index}, ${png_width}, ${png_height}},\n")
+      math(EXPR late_picture_count "${late_picture_count} + 1")
+    elseif(EMSCRIPTEN AND type STREQUAL "WAVE")
       # Room the page fills in later; zeroed memory is not part of the program's file.
       # Its size is taken here, so a changed clip must configure the build anew.
       set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
@@ -88,6 +120,10 @@ function(zentrovik_embed_resources target list_file)
     string(APPEND table "    {\"${name}\", \"${type}\", ${sym}_begin, ${sym}_end, ${hot_x}, ${hot_y}},\n")
     math(EXPR index "${index} + 1")
   endforeach()
+  list(LENGTH late_pictures late_named)
+  if(NOT late_named EQUAL late_picture_count)
+    message(FATAL_ERROR "${ZENTROVIK_WEB_LATE_PICTURES} names pictures that ${list_file} has not: ${late_pictures}")
+  endif()
   if(NOT WIN32 AND NOT EMSCRIPTEN)
     string(APPEND asm "\t.section .note.GNU-stack,\"\",@progbits\n")
   endif()
@@ -99,6 +135,11 @@ function(zentrovik_embed_resources target list_file)
 // Rows whose bytes come later.
 extern const int kLateResourceRows[] = {${late_indices}-1};
 extern const int kLateResourceCount = ${late_count};
+// Pictures whose bytes come later: their rows and sizes.
+extern const platform::TLatePicture kLatePictures[] = {
+${late_picture_rows}    {-1, 0, 0},
+};
+extern const int kLatePictureCount = ${late_picture_count};
 ")
   endif()
   file(CONFIGURE OUTPUT "${out_dir}/resources.S" CONTENT "${asm}" @ONLY)

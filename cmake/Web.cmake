@@ -20,6 +20,8 @@ list(GET ZENTROVIK_WEB_LIBS 4 web_vorbis)
 # browser pass through C++ frames without running their clean-ups.
 set(ZENTROVIK_WEB_PICTURES "" CACHE PATH
     "Folder of the pictures recompressed for the page (tools/web.sh); the list's own where empty")
+set(ZENTROVIK_WEB_LATE_PICTURES "${PROJECT_SOURCE_DIR}/platform/web/late-pictures.list" CACHE FILEPATH
+    "The pictures that come after the program, in the order they are sent; none where empty")
 option(ZENTROVIK_WEB_THREADS "Build the web game with threads and shared memory" ON)
 if(ZENTROVIK_WEB_THREADS)
   add_compile_options(-pthread)
@@ -47,9 +49,12 @@ target_link_libraries(zentrovik_web_libraries INTERFACE
 #    Each worker in the pool delays the start, so the pool is no bigger.
 #  - Without threads, each phrase runs as a fiber (platform/web/single),
 #    which takes Asyncify: only the functions a fiber can be suspended in
-#    are rewritten for it, the rest of the game runs as it is. They are
-#    the fibers' own entry and the phrase player's, down to the wait for a
-#    clip; a name here that the optimiser inlined away only draws a warning.
+#    are rewritten for it, the rest of the game runs as it is (a sixth
+#    less code). Asyncify finds those that reach the fibers' switch by
+#    direct calls, or through the runtime's calls that may throw (invoke_*:
+#    the phrase player's, down to the wait for a clip, and the scheduler);
+#    the fibers' own entry, which calls its worker through a pointer, is
+#    named. No other call through a pointer is made on a fiber's stack.
 #  - No eval and no code made from strings, so the page's policy can
 #    forbid them; only for the web and its workers.
 #  - The memory starts at what the game needs and may grow.
@@ -63,7 +68,9 @@ function(zentrovik_web_executable target)
       -sPTHREAD_POOL_SIZE=${ZENTROVIK_WEB_THREAD_POOL})
   else()
     set_target_properties(${target} PROPERTIES OUTPUT_NAME "${target}-single")
-    target_link_options(${target} PRIVATE -sENVIRONMENT=web -sASYNCIFY)
+    target_link_options(${target} PRIVATE -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT
+      "-sASYNCIFY_IMPORTS=@${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-imports.json"
+      "-sASYNCIFY_ADD=@${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-add.json")
   endif()
   target_link_options(${target} PRIVATE
     -sDYNAMIC_EXECUTION=0
@@ -79,5 +86,7 @@ function(zentrovik_web_executable target)
   # not survive make and the shell.
   file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/web-library-functions.json"
     "[\"$autoResumeAudioContext\", \"$dynCall\", \"$Browser\"]\n")
+  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-imports.json" "[\"invoke_*\"]\n")
+  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-add.json" "[\"*TaskEntry*\", \"dynCall_*\"]\n")
 endfunction()
 

@@ -485,6 +485,12 @@ void TApplication::DestroyForms() {
   mainForm_ = nullptr;
 }
 
+void TApplication::RepaintShownForms() {
+  for (TForm* form : forms_) {
+    if (form->Visible() && !form->InPaint()) form->Update();
+  }
+}
+
 void TApplication::AddTimer(TTimer* timer) {
   timers_.push_back(timer);
 }

@@ -147,6 +147,8 @@ class TApplication {
   // A stop-icon message box captioned with Title; standard error without a display.
   void ShowException(const std::string& message);
   void DestroyForms();
+  // Paints every shown form again now (a picture has changed under it).
+  void RepaintShownForms();
 
   void AddTimer(TTimer* timer);
   void RemoveTimer(TTimer* timer);

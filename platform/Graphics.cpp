@@ -138,18 +138,45 @@ void DecodeAheadWorker() {
   SDL_TLSCleanup();  // SDL frees its per-thread error text only on its own threads
 }
 
+// A picture that is still on its way: its size, or false.
+bool StillComing(TResourceBytes bytes, int& width, int& height) {
+  return !bytes.empty() && LatePictureSize(bytes.data(), width, height);
+}
+
+// The pictures loaded while their resources were on their way, by resource.
+struct TWaitingPicture {
+  TPicture* Picture;
+  std::string Name;
+  const std::uint8_t* Begin;
+};
+std::vector<TWaitingPicture>& WaitingPictures() {
+  static std::vector<TWaitingPicture> waiting;
+  return waiting;
+}
+
+void StopWaiting(const TPicture* picture) {
+  std::erase_if(WaitingPictures(),
+                [&](const TWaitingPicture& entry) { return entry.Picture == picture; });
+}
+
 }  // namespace
 
 void DecodeAhead(const std::vector<std::string>& names) {
   FinishDecodeAhead();
   TDecodeAhead& ahead = Ahead();
   std::size_t pixelBytes = 0;
+  std::vector<std::string> here;  // pictures on their way are not there to decode
   for (const std::string& name : names) {
-    pixelBytes += (AnnouncedPixelBytes(FindResource(name, "RCDATA")) + 63) / 64 * 64;
+    TResourceBytes bytes = FindResource(name, "RCDATA");
+    int width = 0;
+    int height = 0;
+    if (StillComing(bytes, width, height)) continue;
+    here.push_back(name);
+    pixelBytes += (AnnouncedPixelBytes(bytes) + 63) / 64 * 64;
   }
   {
     std::lock_guard lock(ahead.Mutex);
-    for (const std::string& name : names) ahead.Entries.push_back({.Name = name});
+    for (const std::string& name : here) ahead.Entries.push_back({.Name = name});
     if (pixelBytes > 0 && pixelBytes <= kMaxArenaBytes) {
       ahead.Arena = std::make_shared<TPixelArena>(pixelBytes);
     }
@@ -338,10 +365,26 @@ TColorRGBA TCanvas::Pixel(int x, int y) const {
 TPicture::TPicture() = default;
 
 TPicture::~TPicture() {
+  StopWaiting(this);
   SDL_FreeSurface(surface_);
 }
 
 void TPicture::LoadFromResourceName(std::string_view name) {
+  StopWaiting(this);
+  TResourceBytes bytes = FindResource(name, "RCDATA");
+  int width = 0;
+  int height = 0;
+  if (StillComing(bytes, width, height)) {
+    // Zeroed pixels are transparent: drawn, it shows what lies under it.
+    SDL_Surface* standIn = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kAlphaFormat);
+    if (standIn == nullptr) {
+      throw EInvalidGraphic(std::string("Out of memory for a picture: ") + SDL_GetError());
+    }
+    SDL_SetSurfaceBlendMode(standIn, SDL_BLENDMODE_BLEND);
+    Adopt(standIn, true);
+    WaitingPictures().push_back({this, std::string(name), bytes.data()});
+    return;
+  }
   SDL_Surface* decoded = nullptr;
   bool alpha = false;
   std::string error;
@@ -373,7 +416,25 @@ void TPicture::LoadFromResourceName(std::string_view name) {
   if (decoded != nullptr && (decoded->flags & SDL_PREALLOC) != 0) arena_ = std::move(arena);
 }
 
+bool LatePictureArrived(const std::uint8_t* begin) {
+  std::vector<TWaitingPicture> arrived;
+  std::erase_if(WaitingPictures(), [&](const TWaitingPicture& entry) {
+    if (entry.Begin != begin) return false;
+    arrived.push_back(entry);
+    return true;
+  });
+  for (const TWaitingPicture& entry : arrived) {
+    try {
+      entry.Picture->LoadFromResourceName(entry.Name);
+    } catch (const EInvalidGraphic&) {
+      // Broken on the way: the transparent picture stays, as one that never came.
+    }
+  }
+  return !arrived.empty();
+}
+
 void TPicture::LoadFromBytes(TResourceBytes bytes) {
+  StopWaiting(this);
   bool alpha = false;
   SDL_Surface* decoded = DecodePng(bytes, &alpha);
   Adopt(decoded, alpha);

@@ -71,7 +71,9 @@ class TPicture {
   TPicture& operator=(const TPicture&) = delete;
 
   // Loads the RCDATA resource of that name. Throws EInvalidGraphic when the
-  // resource is missing or is not a PNG the decoder accepts.
+  // resource is missing or is not a PNG the decoder accepts. A picture
+  // still on its way (LatePictureSize) is a transparent one of its size
+  // until LatePictureArrived.
   void LoadFromResourceName(std::string_view name);
   void LoadFromBytes(TResourceBytes bytes);
 
@@ -135,6 +137,11 @@ SDL_Surface* DecodePng(TResourceBytes bytes, bool* hasAlpha);
 // from the first. Each is decoded once, by whichever gets to it first, and
 // a load still succeeds or fails exactly as it would alone.
 void DecodeAhead(const std::vector<std::string>& names);
+// The picture resource starting at `begin` has come: each picture loaded
+// from it while it was on its way is loaded again, now from its bytes (and
+// stays transparent where they are broken). False when none was waiting.
+// Main thread only, as the loads are.
+bool LatePictureArrived(const std::uint8_t* begin);
 // Waits for that thread and drops whatever it decoded that was not loaded.
 void FinishDecodeAhead();
 

@@ -17,4 +17,8 @@ int CountOfLateResourcesMissed() {
   return 0;
 }
 
+bool LatePictureSize(const std::uint8_t*, int&, int&) {
+  return false;
+}
+
 }  // namespace platform

@@ -42,6 +42,20 @@ TLateResources LateResourceState(const std::uint8_t* begin);
 void NoteLateResourceMissed();
 int CountOfLateResourcesMissed();
 
+// In the browser the pictures the menu does not show come after the
+// program too (and after the menu has been drawn); until each is in, its
+// resource is zeroed room. True while the picture whose resource starts at
+// `begin` is still on its way, with the size it will have. Always false
+// elsewhere.
+bool LatePictureSize(const std::uint8_t* begin, int& width, int& height);
+
+// A picture that comes late: its row of the resource table, and its size.
+struct TLatePicture {
+  int Row;
+  int Width;
+  int Height;
+};
+
 }  // namespace platform
 
 // Provided by the generated resource table linked into each program.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What a web build's program is made of, in bytes.
 
-  wasm-parts.py PROGRAM.wasm SYMBOLS RESOURCE-LIST [--pictures DIR] [PART=ARCHIVE.a ...]
+  wasm-parts.py PROGRAM.wasm SYMBOLS RESOURCE-LIST [--pictures DIR] [--late LIST] [PART=ARCHIVE.a ...]
 
 SYMBOLS is the linker's symbol map (emcc --emit-symbol-map, which
 cmake/Web.cmake asks for): "index:name" per function. Each function's code
@@ -9,9 +9,10 @@ is counted to the part whose archive defines its name (emnm), to the game
 where it is in one of the game's namespaces, and to the C and C++ runtime
 otherwise; the data to the pictures built in (the list's rows other than
 WAVE, whose room is zeroed and not in the file; those of DIR where it has
-them, as tools/web.sh recompresses them) and the rest. Prints a row
-per part: bytes, and bytes once gzipped alone (roughly its share of the
-gzipped program).
+them, as tools/web.sh recompresses them; not those LIST names, as
+platform/web/late-pictures.list, which come after the program) and the
+rest. Prints a row per part: bytes, and bytes once gzipped alone (roughly
+its share of the gzipped program).
 """
 import gzip
 import os
@@ -59,8 +60,14 @@ def main(argv):
         sys.exit(__doc__)
     rest = argv[4:]
     pictures_dir = None
-    if rest[:1] == ["--pictures"]:
-        pictures_dir, rest = rest[1], rest[2:]
+    late = set()
+    while rest[:1] in (["--pictures"], ["--late"]):
+        if rest[0] == "--pictures":
+            pictures_dir = rest[1]
+        else:
+            with open(rest[1], encoding="utf-8") as f:
+                late = {line.strip().upper() for line in f if line.strip() and not line.startswith("#")}
+        rest = rest[2:]
     libraries = [(part, defined_in(archive)) for part, _, archive in (a.partition("=") for a in rest)]
     with open(argv[1], "rb") as f:
         data = f.read()
@@ -119,7 +126,8 @@ def main(argv):
     with open(argv[3], encoding="utf-8") as f:
         for line in f:
             fields = line.split()
-            if len(fields) >= 3 and not line.startswith("#") and fields[1].upper() != "WAVE":
+            if (len(fields) >= 3 and not line.startswith("#") and fields[1].upper() != "WAVE"
+                    and fields[0].upper() not in late):
                 path = os.path.join(base, fields[2])
                 if pictures_dir and os.path.exists(os.path.join(pictures_dir, os.path.basename(path))):
                     path = os.path.join(pictures_dir, os.path.basename(path))

@@ -75,10 +75,16 @@ cp "$build/game-single/zentrovik-single.js" "$build/game-single/zentrovik-single
 # play them in test-data/wav/, where the browser tests look for them.
 python3 tools/web-voice.py assets/resources.list "$site/voice.bin" \
   "$build/game-single/zentrovik_voice_decode.js" "$build/test-data/wav"
+# And the pictures the menu does not show, in the order a lesson needs them.
+python3 tools/web-pictures.py assets/resources.list platform/web/late-pictures.list "$pictures" "$site/pictures.bin"
 pages=platform/web/site
-# The page's scripts, one per concern (sw.js is filled in below).
-cp "$pages/failure.js" "$pages/screen.js" "$pages/sound.js" "$pages/download.js" "$pages/isolation.js" \
-  "$pages/loader.js" "$pages/speaker.js" "$site/"
+# The page's scripts, one per concern (sw.js is filled in below). Those
+# that start the game go out as one file, page.js, in this order, so that
+# a phone asks for fewer files before it can ask for the game; failure.js
+# stays apart, in older JavaScript, for browsers that cannot read the rest.
+cp "$pages/failure.js" "$pages/speaker.js" "$site/"
+cat "$pages/screen.js" "$pages/sound.js" "$pages/download.js" "$pages/isolation.js" "$pages/loader.js" \
+  >"$site/page.js"
 cp "$pages/zentrovik.css" "$pages/manifest.webmanifest" "$pages/_headers" "$site/"
 cp "$pictures/splash.png" "$site/splash.png"
 cp assets/art/web/turn-phone.svg "$site/turn-phone.svg"

@@ -426,3 +426,81 @@ describe('the page\'s audio', () => {
     await page.close();
   });
 });
+
+// --- pictures that come after the menu ------------------------------------------------
+// The pictures the menu does not show come after the program, in
+// pictures.bin. A lesson opened before they are in is drawn without them
+// (the background black), and again as they come; where they never come,
+// it goes on without them. Both builds, as each loads its pictures its own
+// way (with threads, a second thread decodes ahead).
+describe('a lesson opened before its pictures have come', () => {
+  const servers = bothServers();
+  // A point of the lesson's background that the introduction leaves bare.
+  const bare = [795, 595];
+  const backgroundAt = async (page) => page.evaluate(([x, y]) => {
+    const canvas = document.getElementById('canvas');
+    const scale = canvas.width / 800;
+    const [r, g, b] = canvas.getContext('2d').getImageData(Math.floor(x * scale), Math.floor(y * scale), 1, 1).data;
+    return [r, g, b];
+  }, bare);
+
+  const builds = [
+    { name: 'with threads', plain: false, prepare: async () => {}, build: 'zentrovik-build-threads' },
+    { name: 'without threads', ...withoutThreads.noWorkerPassing, build: 'zentrovik-build-single' },
+  ];
+  const arrivals = [
+    { name: 'is drawn again as they come', comes: true },
+    { name: 'goes on without them where they never come', comes: false },
+  ];
+  for (const build of builds) {
+    for (const arrival of arrivals) {
+      test(`${build.name}: ${arrival.name}`, async () => {
+        const browser = await launch();
+        try {
+          const page = await newPage(browser);
+          await build.prepare(page);
+          const errors = [];
+          page.on('pageerror', (error) => errors.push(error.message));
+          const held = [];
+          await page.setRequestInterception(true);
+          page.on('request', (request) => {
+            if (!request.url().endsWith('/pictures.bin')) {
+              request.continue();
+            } else if (arrival.comes) {
+              held.push(request);
+            } else {
+              request.abort();
+            }
+          });
+          await page.goto(build.plain ? servers.plain.url : servers.headers.url);
+          await waitForMark(page, MENU, 1, 30000);
+          await tapScene(page, menuScene, 150, lessonRow);
+          await waitForMark(page, LESSON, 1, 10000);
+          await sleep(1500);
+          assert.deepEqual(await backgroundAt(page), [0, 0, 0], 'the background is not drawn before it comes');
+          if (arrival.comes) {
+            assert.ok(held.length > 0, 'pictures.bin was asked for');
+            held.forEach((request) => request.continue());
+            await page.waitForFunction(() => performance.getEntriesByName('zentrovik-pictures-in').length > 0,
+              { timeout: 15000, polling: 100 });
+            await sleep(500);
+            assert.notDeepEqual(await backgroundAt(page), [0, 0, 0], 'the background is drawn once it has come');
+          } else {
+            await sleep(5000);  // the page tries the file three times, two seconds apart
+          }
+          // Still a lesson that answers: its exit button leads to the menu.
+          await tapScene(page, lessonScene, ...exitButton);
+          await waitForMark(page, MENU, 2, 10000);
+          const state = await page.evaluate(() => ({
+            build: performance.getEntriesByType('mark').map((m) => m.name).filter((n) => n.startsWith('zentrovik-build-')),
+            failed: !document.getElementById('failed').hidden,
+          }));
+          assert.deepEqual(state, { build: [build.build], failed: false });
+          assert.deepEqual(errors, []);
+        } finally {
+          await close(browser);
+        }
+      });
+    }
+  }
+});

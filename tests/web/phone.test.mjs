@@ -1,10 +1,12 @@
 // The page on a phone on mobile data (bench/phone.mjs: Chromium with the
 // CPU slowed four times, a phone held sideways, a common static host
 // behind a slow link), with limits about one and a half times what it
-// does now (a first visit's menu 5.9 s, the first word 1.7 s after the
-// tap, a repeat visit's menu 2.0 s, a jar 0.1 s), so that a change that
-// slows a family's first visit fails here: waiting for the service worker
-// again took the menu to 16 s.
+// does now in the slower of two runs (402 KB before a first visit's menu,
+// the menu at 3.3 and 3.9 s, a repeat visit's menu 1.2 and 1.6 s, a jar
+// 0.1 s; the first word, 1.4 and 2.3 s after the tap, keeps its earlier
+// limit), so that a change that slows a family's first visit fails here:
+// waiting for the service worker again took the menu to 16 s, and the
+// lesson's pictures in the program 5.2 s.
 //
 // Needs ZENTROVIK_SITE (the built site) and ZENTROVIK_OUT (for the figures).
 import assert from 'node:assert/strict';
@@ -29,10 +31,10 @@ describe('a phone on mobile data', () => {
 
   // [figure, at most, what it is]
   const limits = [
-    ['firstVisitBytesBeforeMenu', 1e6, 'bytes before the menu of a first visit'],
-    ['firstVisitMenuMs', 9000, 'ms to the menu of a first visit'],
+    ['firstVisitBytesBeforeMenu', 600e3, 'bytes before the menu of a first visit'],
+    ['firstVisitMenuMs', 6000, 'ms to the menu of a first visit'],
     ['tapToFirstWordMs', 2600, 'ms from a tap on lesson 1 as the menu shows to its first word'],
-    ['repeatVisitMenuMs', 3000, 'ms to the menu of a repeat visit'],
+    ['repeatVisitMenuMs', 2500, 'ms to the menu of a repeat visit'],
     ['jarTapToSoundMs', 250, 'ms from a tap on a jar to its sound'],
   ];
   for (const [name, limit, what] of limits) {

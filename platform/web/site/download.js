@@ -1,7 +1,8 @@
 // The game's files: the program, compiled by the browser as its bytes
 // arrive and counted for the progress bar, the script that runs it, and the
-// speech, which comes after the program so that the menu does not wait for
-// it, and is handed over a clip at a time as it comes. A file that cannot be had is reported as a DownloadError naming it.
+// speech and the pictures the menu does not show, which come after the
+// program so that the menu does not wait for them, and are handed over a
+// record at a time as they come. A file that cannot be had is reported as a DownloadError naming it.
 'use strict';
 
 (() => {
@@ -22,19 +23,28 @@
     return meta ? Number(meta.content) || 0 : 0;
   }
 
-  // The program, instantiated with `imports`; `downloaded` is called once
-  // the last byte is in.
-  async function instantiateProgram(file, imports, downloaded) {
+  // Asks for the program; its answer, for instantiateProgram. Asked for
+  // before the script that runs it has come and run, so that the two come
+  // side by side rather than one after the other.
+  function fetchProgram(file) {
+    const answer = fetch(file);
+    answer.catch(() => {});  // reported by instantiateProgram
+    return answer;
+  }
+
+  // The program asked for by fetchProgram (`answer`), instantiated with
+  // `imports`; `downloaded` is called once the last byte is in.
+  async function instantiateProgram(file, answer, imports, downloaded) {
     let response;
     try {
-      response = await fetch(file);
+      response = await answer;
     } catch (error) {
       throw new DownloadError(file, error.message);
     }
     if (!response.ok) throw new DownloadError(file, `HTTP ${response.status}`);
     let received = 0;
     const expected = expectedBytes(file);
-    const counted = response.body.pipeThrough(new TransformStream({
+    const counter = new TransformStream({
       transform(chunk, controller) {
         received += chunk.length;
         Zentrovik.watchdog.wait(kQuietMs);
@@ -45,11 +55,23 @@
         performance.mark('zentrovik-downloaded');
         downloaded();
       },
-    }));
-    const program = new Response(counted, { headers: { 'Content-Type': 'application/wasm' } });
+    });
+    // The answer itself is compiled where it says it is a program: the
+    // browser then keeps the compiled code beside its copy of the file, for
+    // the next visit. Its bytes are counted from a copy of the stream. A
+    // host that names it otherwise has it compiled from the counted bytes.
+    let program;
+    if ((response.headers.get('Content-Type') || '').split(';')[0].trim() === 'application/wasm') {
+      program = response;
+      response.clone().body.pipeThrough(counter).pipeTo(new WritableStream()).catch(() => {});
+    } else {
+      program = new Response(response.body.pipeThrough(counter), { headers: { 'Content-Type': 'application/wasm' } });
+    }
     try {
-      if (WebAssembly.instantiateStreaming) return await WebAssembly.instantiateStreaming(program, imports);
-      return await WebAssembly.instantiate(await program.arrayBuffer(), imports);
+      const result = WebAssembly.instantiateStreaming ? await WebAssembly.instantiateStreaming(program, imports)
+        : await WebAssembly.instantiate(await program.arrayBuffer(), imports);
+      performance.mark('zentrovik-instantiated');
+      return result;
     } catch (error) {
       // A connection lost halfway breaks the stream, and a host or a proxy
       // may answer with a page of its own; a program that does not link is
@@ -94,16 +116,17 @@
     return head + ((bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24) >>> 0);
   }
 
-  // The speech, a clip at a time: `arrived` gets each record as soon as
-  // its last byte is in, in the file's order. Three tries, each going on
-  // after the records the one before brought; resolves true once the file
-  // is all in, false when the tries have failed (the game then goes on
-  // without the clips that did not come).
-  async function streamVoice(arrived) {
+  // A file of records (the speech, the late pictures), a record at a
+  // time: `arrived` gets each record as soon as its last byte is in, in the
+  // file's order. Three tries, each going on after the records the one
+  // before brought; resolves true once the file is all in, false when the
+  // tries have failed (the game then goes on without the clips or pictures
+  // that did not come).
+  async function streamRecords(file, arrived) {
     let handed = 0;
     for (let attempt = 0; attempt < 3; attempt++) {
       try {
-        const response = await fetch('voice.bin');
+        const response = await fetch(file);
         if (response.ok) {
           const reader = response.body.getReader();
           let rest = new Uint8Array(0);
@@ -124,15 +147,16 @@
             }
           }
           if (rest.length === 0) return true;
-          console.warn('zentrovik: voice.bin ends halfway through a clip');
+          console.warn(`zentrovik: ${file} ends halfway through a record`);
         }
       } catch (error) {
-        console.warn('zentrovik: voice.bin:', error);
+        console.warn(`zentrovik: ${file}:`, error);
       }
       await new Promise((resolve) => setTimeout(resolve, 2000));
     }
     return false;
   }
+  const streamVoice = (arrived) => streamRecords('voice.bin', arrived);
 
-  Zentrovik.download = { DownloadError, instantiateProgram, runScript, check, streamVoice, kQuietMs };
+  Zentrovik.download = { DownloadError, fetchProgram, instantiateProgram, runScript, check, streamRecords, streamVoice, kQuietMs };
 })();

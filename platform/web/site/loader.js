@@ -43,37 +43,82 @@
     programStarted = resolve;
   });
   let running = false;
+  // A program that has stopped is given nothing more: it may have stopped
+  // holding its allocator's lock, and would wait for it for ever.
   function handOverClip(record) {
+    if (Zentrovik.failed()) return;
     const at = Module['_malloc'](record.length);
     if (at === 0) return;  // lost, as a clip that never came
     Module['HEAPU8'].set(record, at);
     Module['_ZentrovikLateResourceArrived'](at, record.length);
   }
-  function handOverVoice(keepFiles) {
+  function handOverVoice() {
     const waiting = [];
     started.then(() => {
       running = true;
       waiting.splice(0).forEach(handOverClip);
     });
-    Zentrovik.download.streamVoice((record) => (running ? handOverClip(record) : waiting.push(record)))
+    return Zentrovik.download.streamVoice((record) => (running ? handOverClip(record) : waiting.push(record)))
       .then(() => started)
       .then(() => {
-        Module['_ZentrovikLateResourcesEnded']();
+        if (!Zentrovik.failed()) Module['_ZentrovikLateResourcesEnded']();
         performance.mark('zentrovik-voice-in');
-        Zentrovik.isolation.keep(keepFiles);
       });
+  }
+
+  // The pictures the menu does not show, likewise, but only once the menu
+  // (or a lesson) is up: one that is in before the program loads its
+  // pictures is decoded then, and the menu would wait for it. Each is
+  // decoded as it is handed over, one at a time between the page's other
+  // work; a picture not in when a lesson is drawn is drawn once it comes.
+  let sceneUp;
+  const firstSceneUp = new Promise((resolve) => {
+    sceneUp = resolve;
+  });
+  function handOverPicture(record) {
+    if (Zentrovik.failed()) return;
+    const at = Module['_malloc'](record.length);
+    if (at === 0) return;  // the picture stays transparent, as one that never came
+    Module['HEAPU8'].set(record, at);
+    Module['_ZentrovikLatePictureArrived'](at, record.length);
+  }
+  function handOverPictures() {
+    const waiting = [];
+    let up = false;
+    const next = () => {
+      if (waiting.length === 0) return;
+      handOverPicture(waiting.shift());
+      setTimeout(next, 0);
+    };
+    firstSceneUp.then(() => {
+      up = true;
+      next();
+    });
+    return Zentrovik.download.streamRecords('pictures.bin', (record) => {
+      waiting.push(record);
+      if (up && waiting.length === 1) setTimeout(next, 0);
+    }).then(() => firstSceneUp).then(() => performance.mark('zentrovik-pictures-in'));
+  }
+
+  // Once the speech and the pictures are all in (or given up), the service
+  // worker keeps the game's files for the next visit, out of the way of
+  // this one.
+  function handOverLateFiles(keepFiles) {
+    Promise.all([handOverVoice(), handOverPictures()]).then(() => Zentrovik.isolation.keep(keepFiles));
   }
   // How many clips were due while still on their way, and were skipped.
   Zentrovik.clipsMissed = () => (running ? Module['_ZentrovikLateResourcesMissed']() : 0);
 
   // The lesson's window; the menu's is 300x360 and the game's splash 302x73.
   const isLesson = (width, height) => width === 800 && height === 600;
+  const isSplash = (width, height) => width === 302 && height === 73;
 
   let firstScene = true;
   function startGame(build, next) {
     const keepFiles = [...new Set([build, next].flatMap((b) => [b.script, b.program, ...b.files]))];
     performance.mark(`zentrovik-build-${build.name}`);
     if (build === builds.threads) Zentrovik.sound.wantSpeaker();
+    const program = Zentrovik.download.fetchProgram(build.program);
     window.Module = {
       canvas: Zentrovik.screen.canvas,
       speaker: Zentrovik.sound.speaker,
@@ -81,7 +126,7 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       instantiateWasm(imports, receiveInstance) {
-        Zentrovik.download.instantiateProgram(build.program, imports, () => handOverVoice(keepFiles))
+        Zentrovik.download.instantiateProgram(build.program, program, imports, () => handOverLateFiles(keepFiles))
           .then((result) => receiveInstance(result.instance, result.module))
           .catch(failWith);
         return {};
@@ -98,6 +143,7 @@
           firstScene = false;
           Zentrovik.watchdog.stop();
         }
+        if (!isSplash(width, height)) sceneUp();
         Zentrovik.screen.sceneShown(width, height, isLesson(width, height));
         Zentrovik.sound.lessonShown(isLesson(width, height));
       },
