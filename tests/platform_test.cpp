@@ -201,10 +201,11 @@ TEST(Timer, LateTicksDoNotPushLaterOnesBack) {
     std::uint64_t late;
     std::uint64_t next;
   } cases[] = {
-      {0, 1000},                   // on time
-      {80, 1000},                  // a busy moment: the beat is kept
-      {999, 1000},  {1000, 2000},  // a whole tick missed: not made up for
-      {2500, 3000},
+      {0, 1000},     // on time
+      {80, 1000},    // a busy moment: the beat is kept
+      {999, 1000},   // just before the next beat
+      {1000, 2000},  // a whole tick missed: not made up for
+      {2500, 3000},  // and two and a half
   };
   for (const auto& c : cases) {
     TTimer timer;
