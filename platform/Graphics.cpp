@@ -149,9 +149,11 @@ struct TWaitingPicture {
   std::string Name;
   const std::uint8_t* Begin;
 };
+// Never destroyed: pictures that outlive the program's statics still look
+// here as they go.
 std::vector<TWaitingPicture>& WaitingPictures() {
-  static std::vector<TWaitingPicture> waiting;
-  return waiting;
+  static auto* waiting = new std::vector<TWaitingPicture>;
+  return *waiting;
 }
 
 void StopWaiting(const TPicture* picture) {
