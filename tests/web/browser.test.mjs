@@ -243,13 +243,13 @@ const menuRow = (row) => 60 * row + 30;
 function recordSound(page, file) {
   fs.writeFileSync(file, '');
   // Each block of the recording, with the page's time at which its first
-  // sample reaches the speakers.
+  // sample reaches the speakers, or (Firefox, see hooks.js) was rendered.
   const state = { blocks: [], bytes: 0, running: true };
   const fetchBlocks = async () => {
     const blocks = await page.evaluate(() => (window.zentrovikTest ? window.zentrovikTest.drain() : [])).catch(() => []);
-    for (const { b64, heardAt } of blocks) {
+    for (const { b64, heardAt, renderedAt } of blocks) {
       const bytes = Buffer.from(b64, 'base64');
-      state.blocks.push({ start: state.bytes, heardAt });
+      state.blocks.push({ start: state.bytes, heardAt, renderedAt });
       state.bytes += bytes.length;
       fs.appendFileSync(file, bytes);
     }
@@ -406,8 +406,14 @@ describe(`${engine}: the page, served ${hostKind}`, () => {
       const { words, clips } = await judgeSound(sound, prefix, { expected, tapStarts: [0], stalls, seconds }, into);
       const ticks = judgeTicks(at, stalls, INTRODUCTION_TICKS.slice(0, 2), into);
       figures.firstWordLateMs = into.firstWordLateMs;
-      // Whether this engine tells when its audio is heard, and so its stops.
-      figures.firstWordsAudio = { timed: recording.heardAt(0) !== null, stalls: stallSummary(stalls) };
+      // Whether this engine tells when its audio is heard, whether it tells
+      // the audio's stops (from heard or rendered times), and the stops.
+      const block = recording.blocks[0];
+      figures.firstWordsAudio = {
+        timed: recording.heardAt(0) !== null,
+        stopsSeen: block !== undefined && (block.heardAt ?? block.renderedAt ?? null) !== null,
+        stalls: stallSummary(stalls),
+      };
       const wordsLaid = words.length > 0 && words.every((fault) => explain(fault, stalls).stall);
       const faults = [...words, ...ticks, ...clips];
       return faults.length || cause ? faultsError(faults, stalls, cause, wordsLaid) : null;

@@ -7,8 +7,10 @@ export const RATE = 22050;
 const BYTES_PER_SECOND = 2 * RATE;
 const bytes = (ms) => Math.round((ms * BYTES_PER_SECOND) / 1000);
 
-// A block of the recording heard this much later than the one before it
-// ends is a stop of the browser's audio.
+// A block of the recording heard (or rendered) this much later than the
+// one before it ends is a stop of the browser's audio. Heard times keep
+// within a few milliseconds; render times, where the audio thread renders
+// a callback's blocks at once, within 30 ms (Firefox here: at most 27).
 export const AUDIO_STALL_MS = 50;
 
 // How far from a stop of the browser's audio a fault may lie and still be
@@ -25,16 +27,18 @@ export const AUDIO_STALL_MS = 50;
 export const STALL_REACH_MS = 250;
 
 // The stops of the browser's audio in a recording made of blocks
-// ({ start, heardAt }, byte offsets and the page's time at which the
-// block's first sample was heard, or null), `total` bytes long: where each
-// lies in the recording (within the block whose time jumped) and how long
-// the page's clock ran on meanwhile.
+// ({ start, heardAt, renderedAt }: byte offsets, and the page's time at
+// which the block's first sample was heard or, where the engine cannot
+// safely tell that, rendered; null where neither is known), `total` bytes
+// long: where each lies in the recording (within the block whose time
+// jumped) and how long the page's clock ran on meanwhile.
 export function stallsOf(blocks, total) {
+  const timeOf = (block) => block.heardAt ?? block.renderedAt ?? null;
   const found = [];
   for (let i = 1; i < blocks.length; i++) {
     const [a, b] = [blocks[i - 1], blocks[i]];
-    if (a.heardAt === null || b.heardAt === null) continue;
-    const late = b.heardAt - a.heardAt - (1000 * (b.start - a.start)) / BYTES_PER_SECOND;
+    if (timeOf(a) === null || timeOf(b) === null) continue;
+    const late = timeOf(b) - timeOf(a) - (1000 * (b.start - a.start)) / BYTES_PER_SECOND;
     if (late > AUDIO_STALL_MS) {
       const end = i + 1 < blocks.length ? blocks[i + 1].start : total;
       found.push({ from: b.start, to: end, ms: Math.round(late) });

@@ -27,8 +27,11 @@ test('a stop of the audio is found in the block whose time jumped, and put back 
   assert.deepEqual(stallsOf(blocks(40, 10, 49), 40 * 2048), [], 'a jump of 49 ms is the timestamps\' own');
   const stalls = stallsOf(blocks(40, 10, 300), 40 * 2048);
   assert.deepEqual(stalls, [{ from: 10 * 2048, to: 11 * 2048, ms: 300 }]);
-  // Where nothing tells the time, nothing is found.
-  assert.deepEqual(stallsOf(blocks(40, 10, 300).map((b) => ({ ...b, heardAt: null })), 40 * 2048), []);
+  // Render times, where the engine tells no heard times, find it alike;
+  // where nothing tells the time, nothing is found.
+  const rendered = blocks(40, 10, 300).map((b) => ({ ...b, heardAt: null, renderedAt: b.heardAt - 80 }));
+  assert.deepEqual(stallsOf(rendered, 40 * 2048), stalls);
+  assert.deepEqual(stallsOf(blocks(40, 10, 300).map((b) => ({ ...b, heardAt: null, renderedAt: null })), 40 * 2048), []);
   assert.equal(heardSeconds(stalls, at(0.2)), 0.2);
   assert.ok(Math.abs(heardSeconds(stalls, at(1.5)) - 1.8) < 1e-9);
   assert.equal(delayNear(stalls, 10 * 2048 + at(0.1)), 300);

@@ -75,8 +75,10 @@
       recorders.set(context, loadRecorder(context).then(() => {
         const recorder = new AudioWorkletNode(context, 'zentrovik-recorder',
           { numberOfInputs: 1, numberOfOutputs: 1, channelCount: 1, channelCountMode: 'explicit' });
-        recorder.port.onmessage = (event) => {
-          test.blocks.push({ samples: event.data.samples, heardAt: heardAt(context, event.data.frame) });
+        recorder.port.onmessage = ({ data }) => {
+          test.blocks.push(outputTimestampHangs
+            ? { samples: data.samples, heardAt: null, renderedAt: data.renderedAt - performance.timeOrigin }
+            : { samples: data.samples, heardAt: heardAt(context, data.frame), renderedAt: null });
         };
         connect.call(recorder, context.destination);
         return recorder;
@@ -85,6 +87,13 @@
     recorders.get(context).then((recorder) => connect.call(this, recorder));
     return target;
   };
+  // Firefox answers getOutputTimestamp by asking its audio server, from the
+  // main thread and holding the lock that its audio callback takes; now and
+  // then the two wait for each other, and the tab hangs for good (2 of 14
+  // lesson starts here; none in 70 without it). The game never asks, so
+  // there the recorder tells the time each block was rendered instead:
+  // enough to find the audio's stops, though not when a block was heard.
+  const outputTimestampHangs = /\bFirefox\//.test(navigator.userAgent);
   // The page's time at which a frame of the context is heard, from the
   // context's output timestamp; null where there is none to trust.
   // WebKitGTK's run on a clock of their own (twice as fast as the page's,
@@ -110,11 +119,11 @@
   test.drain = () => {
     const blocks = test.blocks;
     test.blocks = [];
-    return blocks.map(({ samples, heardAt: at }) => {
+    return blocks.map(({ samples, heardAt: at, renderedAt }) => {
       const bytes = new Uint8Array(samples.buffer);
       let text = '';
       for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      return { b64: btoa(text), heardAt: at };
+      return { b64: btoa(text), heardAt: at, renderedAt };
     });
   };
 })();
