@@ -197,7 +197,7 @@ export async function measurePhone(site) {
     await tapScene(page, MENU, 150, 90);
     const tappedAt = await lastTap(page);
     figures.tapAfterMenuMs = Math.round(tappedAt - menuAt);
-    await waitForMark(page, LESSON.mark, 20000);
+    figures.tapToLessonMs = Math.round((await waitForMark(page, LESSON.mark, 20000)) - tappedAt);
     const first = await hear(clipsOf(site), sound, 0, 30, 'start0', 'figure', '1', 'item1');
     figures.firstWord = first.key;
     figures.tapToFirstWordMs = Math.round(recording.heardAt(first.offset) - tappedAt);
@@ -249,6 +249,7 @@ function print(figures) {
     ['first visit: menu drawn (ms)', figures.firstVisitMenuMs],
     [`tap on lesson 1 (${figures.tapAfterMenuMs} ms after the menu) to its first word '${figures.firstWord}' (ms)`,
       figures.tapToFirstWordMs],
+    ['  of which: tap to the lesson drawn (ms)', figures.tapToLessonMs],
     ['clips skipped, not yet come', figures.clipsSkipped ?? 'not told'],
     ['repeat visit: menu drawn (ms)', figures.repeatVisitMenuMs],
     ['repeat visit: bytes before the menu, and in its first 3 s', `${figures.repeatVisitBytesBeforeMenu}, ${figures.repeatVisitBytes}`],
