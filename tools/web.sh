@@ -85,7 +85,15 @@ pages=platform/web/site
 cp "$pages/failure.js" "$pages/speaker.js" "$site/"
 cat "$pages/screen.js" "$pages/sound.js" "$pages/download.js" "$pages/isolation.js" "$pages/loader.js" \
   >"$site/page.js"
-cp "$pages/zentrovik.css" "$pages/manifest.webmanifest" "$pages/_headers" "$site/"
+cp "$pages/zentrovik.css" "$pages/manifest.webmanifest" "$site/"
+# The page's one script of its own, which asks for the program early, is
+# let run by its hash, in the policy of the page and of the headers file.
+preload_hash=$(python3 -c '
+import base64, hashlib, re, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+script = re.search(r"<script>(.*?)</script>", page, re.S).group(1)
+print("sha256-" + base64.b64encode(hashlib.sha256(script.encode()).digest()).decode())' "$pages/index.html")
+sed -e "s|@PRELOAD_HASH@|$preload_hash|" "$pages/_headers" >"$site/_headers"
 cp "$pictures/splash.png" "$site/splash.png"
 cp assets/art/web/turn-phone.svg "$site/turn-phone.svg"
 cp assets/png/mainicon.png "$site/icons/icon-32.png"
@@ -93,7 +101,7 @@ for size in 192 512; do
   rsvg-convert -w "$size" -h "$size" assets/art/mainicon.svg -o "$site/icons/icon-$size.png"
 done
 sed -e "s/@WASM_BYTES@/$(stat -c %s "$site/zentrovik.wasm")/" \
-  -e "s/@SINGLE_WASM_BYTES@/$(stat -c %s "$site/zentrovik-single.wasm")/" \
+  -e "s/@SINGLE_WASM_BYTES@/$(stat -c %s "$site/zentrovik-single.wasm")/" -e "s|@PRELOAD_HASH@|$preload_hash|" \
   "$pages/index.html" >"$site/index.html"
 # The service worker keeps every file, of the two builds only the one the
 # browser runs; its cache is named after their contents, so a new build

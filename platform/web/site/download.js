@@ -25,7 +25,9 @@
 
   // Asks for the program; its answer, for instantiateProgram. Asked for
   // before the script that runs it has come and run, so that the two come
-  // side by side rather than one after the other.
+  // side by side rather than one after the other. On a first visit the
+  // page itself has already asked for both (index.html), and the browser
+  // hands this request the answer on its way.
   function fetchProgram(file) {
     const answer = fetch(file);
     answer.catch(() => {});  // reported by instantiateProgram
