@@ -80,12 +80,6 @@
   }
   for (const type of gestures) window.addEventListener(type, unlockSound, true);
   document.addEventListener('visibilitychange', settle);
-  // The context is made with the page, though it may not run before a
-  // tap: the browser gets its audio output ready while the game loads,
-  // not at the tap that opens a lesson, whose first word would wait for
-  // it (Chromium on PulseAudio, made at the tap: 0.8 s late in 3 tries of
-  // 3; made with the page: on time in 5 of 5).
-  audioContext();
 
   // The program's side (platform/web/AudioOutput.cpp).
   const speaker = {
