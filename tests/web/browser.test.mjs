@@ -266,10 +266,10 @@ function recordSound(page, file) {
     await state.done;
   };
   // The page's time at which byte `offset` of the recording was heard, or
-  // null where the engine does not tell.
+  // null where the engine does not tell or nothing was recorded.
   state.heardAt = (offset) => {
     const block = state.blocks.filter((b) => b.start <= offset).at(-1);
-    if (block.heardAt === null) return null;
+    if (!block || block.heardAt === null) return null;
     return block.heardAt + (1000 * (offset - block.start)) / 2 / RATE;
   };
   // Where the browser's audio stopped while the page's clock ran on, and
