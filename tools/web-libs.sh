@@ -92,7 +92,13 @@ sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2
   -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_FILESYSTEM=OFF
   -DSDL_LOADSO=OFF -DSDL_CPUINFO=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_DISKAUDIO=OFF
   -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF)
-sdl_recipe="sdl $flags ${sdl_options[*]}"
+# Of SDL's pixel copiers only those the game's 32-bit pixels can use: its
+# copiers for palettes, 16-bit and YUV pixels and run-length coded sprites
+# are left out (some 8 KB of the gzipped program). The generated ones
+# stay: the scene enlarged into the window (the canvas's pixels are in
+# another order than the scene's) has no faster copier than those.
+sdl_lean="-DSDL_HAVE_BLIT_0=0 -DSDL_HAVE_BLIT_1=0 -DSDL_HAVE_BLIT_N_RGB565=0 -DSDL_HAVE_RLE=0 -DSDL_HAVE_YUV=0"
+sdl_recipe="sdl $flags $sdl_lean ${sdl_options[*]}"
 if ! is_built "$sdl_prefix" "$sdl_recipe"; then
   log "building SDL2 from $sdl_src (a few minutes on two cores)"
   work="$cache/emscripten/scratch/$(basename "$sdl_src")$suffix"
@@ -101,7 +107,7 @@ if ! is_built "$sdl_prefix" "$sdl_recipe"; then
   # Its configure step links a small program for each of some hundred
   # checks; they are linked without optimisation, which is most of their cost.
   emcmake cmake -S "$sdl_src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
-    "-DCMAKE_C_FLAGS=${flags#-O2}" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    "-DCMAKE_C_FLAGS=${flags#-O2} $sdl_lean" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DCMAKE_INSTALL_PREFIX="$sdl_prefix" "${sdl_options[@]}" >"$work/configure.log"
   cmake --build "$work/build" -j"$jobs" >"$work/build.log"
   cmake --install "$work/build" >/dev/null
@@ -136,19 +142,48 @@ if ! is_built "$ogg_prefix" "$ogg_recipe"; then
 fi
 
 vorbis_prefix=$(prefix_for "$(basename "$vorbis_src")")
-vorbis_recipe="vorbis $flags decoder $(basename "$ogg_src")"
+vorbis_recipe="vorbis $flags decoder-only 2 $(basename "$ogg_src")"
+# A line of one of libvorbis's files replaced by another, in a copy under
+# $vorbis_prefix/src; the build stops if the line is not there as written.
+vorbis_patch() {
+  local file=$vorbis_prefix/src/$1
+  [ -f "$file" ] || cp "$vorbis_src/lib/$1" "$file"
+  grep -qxF -- "$2" "$file" || { log "libvorbis: '$2' is not in lib/$1"; exit 1; }
+  python3 -c 'import sys; f, a, b = sys.argv[1:]; t = open(f).read().split("\n"); open(f, "w").write("\n".join(b if l == a else l for l in t))' \
+    "$file" "$2" "$3"
+}
 if ! is_built "$vorbis_prefix" "$vorbis_recipe"; then
   log "building libvorbis from $vorbis_src"
-  rm -rf "$vorbis_prefix" && mkdir -p "$vorbis_prefix/lib" "$vorbis_prefix/include" "$vorbis_prefix/obj"
+  rm -rf "$vorbis_prefix" && mkdir -p "$vorbis_prefix/lib" "$vorbis_prefix/include" "$vorbis_prefix/obj" "$vorbis_prefix/src"
+  # Only the decoder is wanted, but the decoder's own files still reach the
+  # encoder: the set-up shared with it starts the psychoacoustic model when
+  # asked to encode, and the mapping and residue tables name their encoding
+  # functions beside their decoding ones. Cut at those places, the linker
+  # leaves the encoder out, its code and its tables (some 20 KB of the
+  # gzipped program).
+  vorbis_patch block.c '  if(encp){ /* encode/decode differ here */' '  if(0){ /* this build only decodes */'
+  vorbis_patch mapping0.c '  &mapping0_forward,' '  NULL,'
+  for bundle in res1 res2; do
+    vorbis_patch res0.c "  &${bundle}_class," '  NULL,'
+    vorbis_patch res0.c "  &${bundle}_forward," '  NULL,'
+  done
+  # The windows of the block sizes the page's clips never use (64, 128,
+  # 4096 and 8192 samples) are left out too, another 21 KB. oggenc codes
+  # the game's clips with blocks of 256 to 2048 samples; the program refuses
+  # a clip with others, and tools/web-voice.py, which decodes every clip
+  # with the program's code, would stop the build.
+  for size in 64 128 4096 8192; do
+    vorbis_patch window.c "  vwin$size," '  NULL,'
+  done
   # The library's own list (lib/Makefile.am), less the encoder's and
   # vorbisfile's archives; the linker keeps only what decoding calls.
   for c in mdct smallft block envelope window lsp lpc analysis synthesis psy info floor1 floor0 \
     res0 mapping0 registry codebook sharedbook lookup bitrate; do
-    echo "$vorbis_src/lib/$c.c"
+    if [ -f "$vorbis_prefix/src/$c.c" ]; then echo "$vorbis_prefix/src/$c.c"; else echo "$vorbis_src/lib/$c.c"; fi
   done | xargs -P "$jobs" -I{} sh -c 'emcc '"$flags"' -fsigned-char -DNDEBUG -I"$2/include" -I"$3/include" -I"$3/lib" -I"$4/include" -c "$1" -o "$2/obj/$(basename "$1" .c).o"' _ {} "$vorbis_prefix" "$vorbis_src" "$ogg_prefix"
   emar rcs "$vorbis_prefix/lib/libvorbis.a" "$vorbis_prefix"/obj/*.o
   cp -r "$vorbis_src/include/vorbis" "$vorbis_prefix/include/"
-  rm -rf "$vorbis_prefix/obj"
+  rm -rf "$vorbis_prefix/obj" "$vorbis_prefix/src"
   echo "$vorbis_recipe" >"$vorbis_prefix/.built"
 fi
 

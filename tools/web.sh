@@ -127,10 +127,11 @@ with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as f:
     f.write(text)
 PY
 # Compressed once here, as hosts serve them (gzip_static and the like),
-# rather than on every request.
+# rather than on every request; by zopfli, whose gzip streams any browser
+# reads and are some 4 % smaller than gzip -9's (15 KB of the program).
 for file in "$site"/*.html "$site"/*.js "$site"/*.wasm "$site"/*.bin "$site"/*.css "$site"/*.svg "$site"/*.webmanifest; do
-  gzip -9 -n -k -f "$file"
-done
+  echo "$file"
+done | xargs -P "$jobs" -I{} zopfli --gzip {}
 echo "The site is in $site ($(du -sh --exclude='*.gz' "$site" | cut -f1), $(cat "$site"/*.gz | wc -c) bytes compressed)"
 
 case "$mode" in

@@ -98,7 +98,20 @@ struct Decoder {
       packet.b_o_s = number == 0;
       if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0) return false;
     }
-    return headers.empty();
+    return headers.empty() && HasKnownBlockSizes();
+  }
+
+  // The page's libvorbis carries the windows of the block sizes the clips
+  // are made with only (tools/web-libs.sh), 256 to 2048 samples; a stream
+  // with others is refused rather than decoded without its window.
+  bool HasKnownBlockSizes() {
+    static constexpr long kSmallest = 256;
+    static constexpr long kLargest = 2048;
+    for (int which = 0; which < 2; ++which) {
+      const long size = vorbis_info_blocksize(&info, which);
+      if (size < kSmallest || size > kLargest) return false;
+    }
+    return true;
   }
 
   bool Start() {

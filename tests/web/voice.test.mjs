@@ -15,6 +15,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import zlib from 'node:zlib';
 
 const run = promisify(execFile);
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -76,10 +77,17 @@ test('a damaged record loses its own clip, and one with the codec\'s headers tho
     ['a byte of the sound of the clip that carries the headers', carrier.packets + 40, [carrier.name]],
     ['a byte of the codec\'s headers', carrier.codec.start + 200, [carrier.name, ...users(carrier)]],
     ['a byte of the file\'s header within a record', plain.header.start + 22, [plain.name]],
+    // Whole and checked, but coded with windows the page's decoder does not carry.
+    ['block sizes of 64 and 8192 samples in the codec\'s headers', (bytes) => {
+      bytes[carrier.codec.start + 4 + 28] = 13 << 4 | 6;
+      bytes.writeUInt32LE(zlib.crc32(bytes.subarray(carrier.codec.start, carrier.codec.start + carrier.codec.size)),
+        carrier.codec.start + carrier.codec.size);
+    }, [carrier.name, ...users(carrier)]],
   ];
   for (const [what, at, lost] of cases) {
     const damaged = Buffer.from(file);
-    if (at !== null) damaged[at] ^= 0x21;
+    if (typeof at === 'function') at(damaged);
+    else if (at !== null) damaged[at] ^= 0x21;
     const result = await decode(damaged);
     try {
       assert.deepEqual([...result.lost].sort(), [...lost].sort(), what);
