@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Lighthouse (npm, pinned in bench/lighthouse/package-lock.json) on the
-# built site, with its mobile profile (its own simulated slow phone and
-# network), the site served as a common static host serves it (gzip for
-# text, JavaScript, WebAssembly and JSON; no isolation headers). Prints the
+# built site, with its mobile profile, the site served as a common static
+# host serves it (gzip for text, JavaScript, WebAssembly and JSON; no
+# isolation headers). The profile's slow phone and network are applied to
+# the browser while it loads the page (its "devtools" method), not
+# simulated afterwards from a fast load: loaded fast, the game takes the
+# screen from the splash within a few hundred milliseconds, before Chromium
+# has counted the splash as the page's largest paint, and the simulation
+# then finds no largest paint at all and scores the page 0. Prints the
 # performance, accessibility and best-practices scores and the audits that
 # fell short; the whole report goes to OUT-DIR.
 #
@@ -29,7 +34,7 @@ for _ in $(seq 50); do
 done
 
 CHROME_PATH=/usr/bin/chromium "$here/lighthouse/node_modules/.bin/lighthouse" "http://127.0.0.1:$port/" \
-  --quiet --only-categories=performance,accessibility,best-practices --form-factor=mobile \
+  --quiet --throttling-method=devtools --only-categories=performance,accessibility,best-practices --form-factor=mobile \
   --chrome-flags="--headless=new --no-sandbox --disable-gpu" \
   --output=json --output=html --output-path="$out/report" >/dev/null
 node -e '
