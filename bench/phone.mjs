@@ -15,7 +15,9 @@
 // lesson skipped because they had not come, a repeat visit's time to the
 // menu, and tap to sound on a jar. The tests' probes (tests/web/hooks)
 // record what the page sends to its speakers; tests/e2e/clips.py finds
-// the words in it.
+// the words in it. They are loaded after the page's inline script, which
+// asks for the program, so that their own round trip does not hold up
+// that request as it would hold nothing up on a real page.
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -46,7 +48,7 @@ async function startServer(site, log) {
   const port = await freePort();
   const server = spawn('python3', [path.join(root, 'tools/web-serve.py'), site, String(port), '--plain',
     '--gzip', '.html,.js,.wasm,.css,.svg,.webmanifest,.json', '--link', `${LINK.rttMs}:${LINK.kbits}`,
-    '--test-hooks', hooks, '--log', log], { stdio: 'ignore' });
+    '--test-hooks', hooks, '--hooks-after-inline', '--log', log], { stdio: 'ignore' });
   const url = `http://127.0.0.1:${port}/`;
   for (let i = 0; i < 100; i++) {
     try {

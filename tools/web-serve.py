@@ -2,7 +2,7 @@
 """Serves the web site on 127.0.0.1 only.
 
   web-serve.py SITE-DIR PORT [--plain] [--gzip EXTS] [--link RTT-MS:KBITS]
-               [--log FILE] [--test-hooks DIR]
+               [--log FILE] [--test-hooks DIR [--hooks-after-inline]]
 
 Files go out gzip-compressed where the browser accepts it, as a host would
 send them. The headers of the site's _headers file are sent too, unless
@@ -17,7 +17,11 @@ With --log, each answer's path and body size go to FILE (for the tests).
 With --test-hooks, the files of DIR are served under /zentrovik-test/ and
 the page loads zentrovik-test/hooks.js before its own scripts: the browser
 tests' probes, which every engine then runs the same way, whatever its
-driver can or cannot inject.
+driver can or cannot inject. With --hooks-after-inline they come after the
+page's inline script instead of before it, still before the scripts it
+loads: the probes are one more round trip, which would otherwise hold up
+the request that script makes for the program (for timing a slow link;
+a policy violation of the inline script itself goes unseen then).
 """
 import gzip
 import http.server
@@ -108,6 +112,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     rules = []
     cache = {}
     hooks = None
+    hooks_after_inline = False
     link = None
     compressible = COMPRESSIBLE
     HOOKS_PATH = "/zentrovik-test/"
@@ -152,7 +157,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         injected = self.hooks is not None and full == os.path.join(self.site, "index.html")
         if injected:
             hook = b'<script src="zentrovik-test/hooks.js"></script>\n'
-            at = body.index(b"<script")
+            at = body.index(b"<script src=" if self.hooks_after_inline else b"<script")
             body = body[:at] + hook + body[at:]
         ext = os.path.splitext(full)[1]
         self.send_response(200)
@@ -204,6 +209,7 @@ def main():
         Handler.log_file = sys.argv[sys.argv.index("--log") + 1]
     if "--test-hooks" in sys.argv[3:]:
         Handler.hooks = os.path.realpath(sys.argv[sys.argv.index("--test-hooks") + 1])
+        Handler.hooks_after_inline = "--hooks-after-inline" in sys.argv[3:]
     if "--gzip" in sys.argv[3:]:
         Handler.compressible = set(sys.argv[sys.argv.index("--gzip") + 1].split(","))
     if "--link" in sys.argv[3:]:
