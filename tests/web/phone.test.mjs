@@ -1,10 +1,11 @@
 // The page on a phone on mobile data (bench/phone.mjs: Chromium with the
 // CPU slowed four times, a phone held sideways, a common static host
 // behind a slow link), with limits about one and a half times what it
-// does now in the slower of two runs (402 KB before a first visit's menu,
-// the menu at 3.3 and 3.9 s, a repeat visit's menu 1.2 and 1.6 s, a jar
-// 0.1 s; the first word, 1.4 and 2.3 s after the tap, keeps its earlier
-// limit), so that a change that slows a family's first visit fails here:
+// did in the slower of two runs when they were set (402 KB before a first
+// visit's menu, the menu at 3.3 and 3.9 s, a repeat visit's menu 1.2 and
+// 1.6 s, a jar 0.1 s; the first word, 1.4 and 2.3 s after the tap, keeps
+// its earlier limit; since then 375 KB, 2.4 s, 0.5 s, 0.08 s and 1.15 s),
+// so that a change that slows a family's first visit fails here:
 // waiting for the service worker again took the menu to 16 s, and the
 // lesson's pictures in the program 5.2 s.
 //
