@@ -774,6 +774,8 @@ async function playLesson({ prefix, into, busy }) {
     return ms;
   }).filter((ms) => ms !== null);
   into.jarTapToSoundMs = answered.length ? Math.max(...answered) : null;
+  // Each tap's own, in the order tapped.
+  into.jarTapsToSoundMs = answered;
 
   const errors = {};
   const wordsLaid = words.length > 0 && words.every((fault) => explain(fault, stalls).stall);
