@@ -101,8 +101,8 @@ struct Decoder {
     return headers.empty() && HasKnownBlockSizes();
   }
 
-  // The page's libvorbis carries the windows of the block sizes the clips
-  // are made with only (tools/web-libs.sh), 256 to 2048 samples; a stream
+  // The page's libvorbis carries only the windows of the block sizes the
+  // clips are made with, 256 to 2048 samples (tools/web-libs.sh); a stream
   // with others is refused rather than decoded without its window.
   bool HasKnownBlockSizes() {
     static constexpr long kSmallest = 256;
