@@ -17,7 +17,7 @@
 // record what the page sends to its speakers; tests/e2e/clips.py finds
 // the words in it. They are loaded after the page's inline script, which
 // asks for the program, so that their own round trip does not hold up
-// that request as it would hold nothing up on a real page.
+// that request: a real page has no such script before it.
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
