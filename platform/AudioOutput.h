@@ -16,8 +16,7 @@ bool StartAudioSystem();
 // Takes it down again, so that the next start chooses its way out afresh.
 void StopAudioSystem();
 // Opens the default output, paused; `frames` is how many `fill` is asked
-// for at a time (the page's output asks for fewer while it plays only
-// silence). 0 when it cannot be opened.
+// for at a time. 0 when it cannot be opened.
 AudioOutputId OpenAudioOutput(int rate, int frames, AudioFill fill, void* userdata);
 void StartAudioOutput(AudioOutputId output);
 // Once this returns, `fill` is not called for the output any more.

@@ -12,7 +12,6 @@
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -37,11 +36,6 @@ constexpr std::uint32_t kQueuedFrames = 2048;
 // worklet has taken (17 ms): it reads 128 frames at a time, and the
 // filling thread may be preempted between looking and writing.
 constexpr std::uint32_t kWorkletMargin = 384;
-// While the ring ends in silence the output is asked for this many frames
-// at a time (12 ms at 22050 Hz) rather than a whole buffer, so that sound
-// asked for then, a tap's answer, is taken up within that much, not
-// within a buffer (46 ms).
-constexpr std::uint32_t kSilentSliceFrames = 256;
 // The thread looks at the ring again after this long even when the worklet
 // has not told it of its progress (a suspended page tells nothing).
 constexpr double kLookAgainMs = 50.0;
@@ -122,9 +116,7 @@ void Feed(Speaker& speaker) {
     }
     const std::uint32_t taken = ring.taken.load(std::memory_order_acquire);
     std::uint32_t written = ring.written.load(std::memory_order_relaxed);
-    const auto frames =
-        silentFrom ? std::min(kSilentSliceFrames, static_cast<std::uint32_t>(speaker.frames))
-                   : static_cast<std::uint32_t>(speaker.frames);
+    const auto frames = static_cast<std::uint32_t>(speaker.frames);
     if (written - taken + frames <= kQueuedFrames) {
       speaker.fill(speaker.userdata, reinterpret_cast<std::uint8_t*>(buffer),
                    static_cast<int>(frames * sizeof(std::int16_t)));
