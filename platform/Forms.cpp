@@ -573,10 +573,13 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::ShowException(const std::string& message) {
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), message.c_str(), nullptr) !=
-      0) {
-    std::fprintf(stderr, "%s: %s\n", Title.c_str(), message.c_str());
-  }
+  // Written out before the box is tried, whatever becomes of it: SDL may
+  // hand the box to zenity, which, with no display to open, fails without
+  // SDL telling us, and the person who started the game would be left with
+  // nothing.
+  std::fprintf(stderr, "%s: %s\n", Title.c_str(), message.c_str());
+  std::fflush(stderr);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), message.c_str(), nullptr);
 }
 
 }  // namespace platform

@@ -54,16 +54,36 @@ corrupt_picture ZENTROVIK_CORRUPT_PICTURE -
 EOF
 
 # --- no display at all ------------------------------------------------------
-log "--- no display"
-started=$(now_ms)
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
-  timeout 10 "$ZENTROVIK" >"$OUT/no-display.stdout" 2>"$OUT/no-display.stderr"
-status=$?
-took=$(( $(now_ms) - started ))
-log "no display: status $status after $took ms"
-check "no display: the program ends within 5 s" [ "$status" != 124 -a "$took" -lt 5000 ]
-check "no display: the exit status is not 0" [ "$status" != 0 ]
-check "no display: the program says why on standard error" grep -q "^$BOX_TITLE: ." "$OUT/no-display.stderr"
+# Once as on a bare machine, and once with zenity on the PATH, which SDL
+# hands its box to when it cannot draw one itself. Without a display zenity
+# fails as it does on a GNOME desktop's machine reached without one: it says
+# so on its own standard error and exits 1, which SDL takes for a box closed.
+ZENITY_DIR=$OUT/zenity-bin
+mkdir -p "$ZENITY_DIR"
+cat >"$ZENITY_DIR/zenity" <<ZENITY
+#!/bin/sh
+echo called >"$OUT/zenity-called"
+echo "zenity: cannot open display:" >&2
+exit 1
+ZENITY
+chmod +x "$ZENITY_DIR/zenity"
+rm -f "$OUT/zenity-called"
+for setting in plain zenity; do
+  name="no display"
+  path=$PATH
+  [[ $setting == zenity ]] && name="no display, zenity installed" path=$ZENITY_DIR:$PATH
+  log "--- $name"
+  started=$(now_ms)
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy PATH="$path" \
+    timeout 10 "$ZENTROVIK" >"$OUT/no-display-$setting.stdout" 2>"$OUT/no-display-$setting.stderr"
+  status=$?
+  took=$(( $(now_ms) - started ))
+  log "$name: status $status after $took ms"
+  check "$name: the program ends within 5 s" [ "$status" != 124 -a "$took" -lt 5000 ]
+  check "$name: the exit status is not 0" [ "$status" != 0 ]
+  check "$name: the program says why on standard error" grep -q "^$BOX_TITLE: ." "$OUT/no-display-$setting.stderr"
+done
+check "no display, zenity installed: the box was handed to zenity" [ -e "$OUT/zenity-called" ]
 
 # --- without the cursor resource ------------------------------------------
 log "--- no cursor"
