@@ -303,3 +303,102 @@ TEST(Voices, EveryRowLoadsAndItsImageIsARiffWave) {
   FreeVoices();
   for (int i = 0; i < kVoiceCount; ++i) EXPECT_EQ(nullptr, VoiceLoaded[i]);
 }
+
+// ---------------------------------------------------------------------------
+// The name tables, row by row, as the game's design gives them. They are
+// written out here rather than read from the game's own tables, so that a
+// row pointing at the wrong picture or clip is caught, and each slot and
+// clip the game loaded is checked to hold what its design row names.
+
+namespace {
+
+struct DesignGlyphRow {
+  const char* symbol;
+  const char* plain;
+  const char* highlighted;
+};
+
+constexpr DesignGlyphRow kDesignGlyphRows[kGlyphCount] = {
+    {"0", "fig0", "fig0i"}, {"1", "fig1", "fig1i"}, {"2", "fig2", "fig2i"}, {"3", "fig3", "fig3i"},
+    {"4", "fig4", "fig4i"}, {"5", "fig5", "fig5i"}, {"6", "fig6", "fig6i"}, {"7", "fig7", "fig7i"},
+    {"8", "fig8", "fig8i"}, {"9", "fig9", "fig9i"}, {"+", "fpls", "fplsi"}, {"-", "fmin", "fmini"},
+    {"*", "fmul", "fmuli"}, {":", "fdiv", "fdivi"}, {"=", "fequ", "fequi"}, {"?", "fask", "faski"},
+};
+
+struct DesignVoiceRow {
+  const char* key;
+  const char* resource;
+};
+
+constexpr DesignVoiceRow kDesignVoiceRows[kVoiceCount] = {
+    {"start0", "start"}, {"1", "f1"},       {"2", "f2"},       {"3", "f3"},
+    {"4", "f4"},         {"5", "f5"},       {"6", "f6"},       {"7", "f7"},
+    {"8", "f8"},         {"9", "f9"},       {"10", "f10"},     {"1th", "t1"},
+    {"2th", "t2"},       {"3th", "t3"},     {"4th", "t4"},     {"5th", "t5"},
+    {"6th", "t6"},       {"7th", "t7"},     {"8th", "t8"},     {"9th", "t9"},
+    {"10th", "t10"},     {"item1", "i1"},   {"item2", "i2"},   {"item3", "i3"},
+    {"item4", "i4"},     {"item5", "i5"},   {"item6", "i6"},   {"item7", "i7"},
+    {"item8", "i8"},     {"item9", "i9"},   {"item10", "i10"}, {"letspress", "prs"},
+    {"press", "prs2"},   {"+", "pls"},      {"-", "min"},      {"=", "equ"},
+    {"ask", "ask"},      {"true", "tru"},   {"false", "fls"},  {"congratulation", "cng"},
+    {"win", "win"},      {"umniza", "wum"}, {"molod", "wmo"},  {"figure", "fig"},
+    {"ask0", "ask0"},    {"count", "cnt"},  {"bonus", "bns"},  {"bonus2", "bns2"},
+    {"prize", "pri"},    {"st34", "st34"},  {"st56", "st56"},
+};
+
+bool SamePixels(const TPicture& a, const TPicture& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (!(a.Canvas().Pixel(x, y) == b.Canvas().Pixel(x, y))) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(NameTables, TheGlyphTablesHoldTheDesignsRows) {
+  for (int i = 0; i < kGlyphCount; ++i) {
+    const DesignGlyphRow& row = kDesignGlyphRows[i];
+    SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.symbol << ")");
+    EXPECT_STREQ(row.symbol, GlyphTable[i].Symbol);
+    EXPECT_STREQ(row.plain, GlyphTable[i].Name);
+    EXPECT_STREQ(row.symbol, HotGlyphTable[i].Symbol);
+    EXPECT_STREQ(row.highlighted, HotGlyphTable[i].Name);
+  }
+}
+
+TEST(NameTables, TheVoiceTableHoldsTheDesignsRows) {
+  for (int i = 0; i < kVoiceCount; ++i) {
+    const DesignVoiceRow& row = kDesignVoiceRows[i];
+    SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.key << ")");
+    EXPECT_STREQ(row.key, VoiceTable[i].Key);
+    EXPECT_STREQ(row.resource, VoiceTable[i].ResourceName);
+  }
+}
+
+TEST_F(LoadedPictures, EachGlyphSlotHoldsThePictureItsDesignRowNames) {
+  for (int i = 0; i < kGlyphCount; ++i) {
+    const DesignGlyphRow& row = kDesignGlyphRows[i];
+    SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.symbol << ")");
+    TPicture plain, highlighted;
+    plain.LoadFromResourceName(row.plain);
+    highlighted.LoadFromResourceName(row.highlighted);
+    ASSERT_NE(nullptr, Glyphs[i]);
+    ASSERT_NE(nullptr, HotGlyphs[i]);
+    EXPECT_TRUE(SamePixels(plain, *Glyphs[i])) << "Glyphs[" << i << "] is not " << row.plain;
+    EXPECT_TRUE(SamePixels(highlighted, *HotGlyphs[i]))
+        << "HotGlyphs[" << i << "] is not " << row.highlighted;
+  }
+}
+
+TEST(Voices, EachRowHoldsTheClipItsDesignRowNames) {
+  LoadVoices();
+  for (int i = 0; i < kVoiceCount; ++i) {
+    const DesignVoiceRow& row = kDesignVoiceRows[i];
+    SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.key << ")");
+    const TResourceBytes clip = platform::FindResource(row.resource, "WAVE");
+    ASSERT_FALSE(clip.empty()) << "no resource " << row.resource;
+    EXPECT_EQ(clip.data(), VoiceBytes[i]) << "the clip loaded is not " << row.resource;
+  }
+  FreeVoices();
+}
