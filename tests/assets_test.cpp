@@ -10,6 +10,7 @@
 #include "assets/Loadres.h"
 #include "assets/Var.h"
 #include "platform/Resources.h"
+#include "platform/WaveClip.h"
 #include "tests/support/TestSupport.h"
 
 using namespace zentrovik;
@@ -257,6 +258,20 @@ TEST(ShippedClips, AreSixteenBitPcmWavesLaidOutAsExpected) {
     EXPECT_EQ(stereo ? 32000 : 22050, w.rate);
     EXPECT_GT(w.seconds, 0.15);
     EXPECT_LT(w.seconds, 2.6);
+  }
+}
+
+TEST(ShippedClips, KeepTheirLengthConvertedForTheSoundChannel) {
+  // Converted to the channel's mono 22050 Hz, a clip plays as long as its
+  // own header says: the stereo 32 kHz ones as well, which played as if at
+  // 22050 Hz would be some 45 % longer, and low.
+  for (const TVoiceRow& row : VoiceTable) {
+    SCOPED_TRACE(row.ResourceName);
+    const TResourceBytes bytes = platform::FindResource(row.ResourceName, "WAVE");
+    const double expected = ParseWave(bytes).seconds;
+    platform::TClipSamples samples;
+    ASSERT_TRUE(platform::ConvertWave(bytes, samples));
+    EXPECT_NEAR(expected, static_cast<double>(samples.size()) / platform::kChannelRate, 0.002);
   }
 }
 

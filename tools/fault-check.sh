@@ -34,7 +34,26 @@ TESTS[no-menu-back]='^(LessonWindow|MainMenu)\.|^e2e_lesson_window$'
 WHAT[no-menu-back]="a lesson that closes never shows the menu again"
 TESTS[x-error]='^DisplayErrors\.|^e2e_x_race$'
 WHAT[x-error]="the X error handler lets nothing pass"
-ALL_FAULTS=(drop-clip late-phrase short-clip no-phrase-worker no-menu-back x-error)
+SCENE_TESTS='^(Scene|Golden)\.'
+TESTS[jar-blue-digit]=$SCENE_TESTS
+WHAT[jar-blue-digit]="in the grid, the jar of two strawberries shows a blue 3"
+TESTS[jar-orange-digit]=$SCENE_TESTS
+WHAT[jar-orange-digit]="the jar under the pointer shows the next digit in orange"
+TESTS[extra-strawberry]=$SCENE_TESTS
+WHAT[extra-strawberry]="every jar of the grid holds one strawberry too many"
+TESTS[menu-hint-row]='^(MainMenu|Golden)\.'
+WHAT[menu-hint-row]="the menu's hint stands beside the row below the one highlighted"
+TESTS[wrong-number-clip]='^Voices\.|^e2e_full_lesson'
+WHAT[wrong-number-clip]="the number 7 is spoken with the clip of eight"
+TESTS[bonus-rate]='^ShippedClips\.|^e2e_full_lesson'
+WHAT[bonus-rate]="the stereo 32 kHz clips (bonus) play as if recorded at 22050 Hz"
+TESTS[word-pause]=$PHRASE_TESTS
+WHAT[word-pause]="a pause of 300 ms before every word of a phrase but its first"
+TESTS[no-star]='^Sequencer\.|/WholeLesson\.|^e2e_full_lesson'
+WHAT[no-star]="a right answer to a question earns no star"
+ALL_FAULTS=(drop-clip late-phrase short-clip no-phrase-worker no-menu-back x-error
+  jar-blue-digit jar-orange-digit extra-strawberry menu-hint-row wrong-number-clip bonus-rate
+  word-pause no-star)
 # The tests among them that judge sound or windows in real time (the
 # end-to-end ones).
 REAL_TIME='^e2e_'
