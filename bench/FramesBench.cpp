@@ -84,7 +84,8 @@ void JarCentre(int jar, int& x, int& y) {
 }
 
 void EnterFreeChoice() {
-  LessonState = TLessonState{kPhaseFreeChoice, 0, 0, 0, 0, 0, 3, 1};
+  LessonState =
+      TLessonState{.Phase = kPhaseFreeChoice, .Number = 0, .Step = 0, .Score = 3, .Round = 1};
   MaxNumber = 9;
 }
 

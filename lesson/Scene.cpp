@@ -24,8 +24,6 @@ constexpr int kItemBottomGap = 10;
 constexpr int kBarPlaces = 10;
 // The introduction's row is laid out for a full row of this many jars.
 constexpr int kFullRow = 9;
-constexpr int kGridColumns = 3;
-constexpr int kGridRows = 3;
 // Jar counts that the big jar accepts.
 constexpr int kMaxBigJarCount = 16;
 // The small jars of the introduction are drawn this many times over, which
@@ -102,8 +100,9 @@ TGridGeometry TF1fig::GridGeometry() const {
   TGridGeometry grid;
   grid.CellWidth = Bank->Width();
   grid.CellHeight = Bank->Height();
-  grid.Top = HeaderStrip->Height() / 2 + (BackBuffer->Height() - kGridRows * grid.CellHeight) / 2;
-  grid.Left = (BackBuffer->Width() - kGridColumns * grid.CellWidth) / 2;
+  grid.Top = HeaderStrip->Height() / 2 +
+             (BackBuffer->Height() - TGridGeometry::kRows * grid.CellHeight) / 2;
+  grid.Left = (BackBuffer->Width() - TGridGeometry::kColumns * grid.CellWidth) / 2;
   return grid;
 }
 
@@ -297,25 +296,16 @@ void TF1fig::Lesson1(TBitmap& target) {
   // changes: its background is laid again and the jar drawn over it.
   const int jar = LessonState.Step;
   if (jar < 1 || jar > MaxNumber) return;
-  const TGridGeometry grid = GridGeometry();
-  const int cellX = grid.Left + grid.CellWidth * ((jar - 1) % kGridColumns);
-  const int cellY = grid.Top + grid.CellHeight * ((jar - 1) / kGridColumns);
-  const platform::TRect cell{cellX, cellY, cellX + grid.CellWidth, cellY + grid.CellHeight};
+  const platform::TRect cell = GridGeometry().Cell(jar);
   target.Canvas().CopyRect(cell, fon1->Canvas(), cell);
-  DrawGridJar(target, jar, jar, cellX, cellY);
+  DrawGridJar(target, jar, jar, cell.Left, cell.Top);
 }
 
 void TF1fig::DrawGrid(TBitmap& target, int hovered) {
   const TGridGeometry grid = GridGeometry();
-  int cellX = grid.Left;
-  int cellY = grid.Top;
-  for (int i = 1; i <= MaxNumber; ++i) {
-    DrawGridJar(target, i, hovered, cellX, cellY);
-    cellX += grid.CellWidth;
-    if (i % kGridColumns == 0) {
-      cellY += grid.CellHeight;
-      cellX = grid.Left;
-    }
+  for (int jar = 1; jar <= MaxNumber; ++jar) {
+    const platform::TRect cell = grid.Cell(jar);
+    DrawGridJar(target, jar, hovered, cell.Left, cell.Top);
   }
 }
 
@@ -417,12 +407,8 @@ void TF1fig::ProgressStatus(TBitmap& target) {
 }
 
 int TF1fig::XYtoIND_3x3(int x, int y) {
-  const TGridGeometry grid = GridGeometry();
-  // Strict bounds: the grid's first column and first row belong to no jar.
-  if (!(grid.Left < x && x < grid.Right() && grid.Top < y && y < grid.Bottom())) return 0;
-  const int n =
-      (x - grid.Left) / grid.CellWidth + 1 + kGridColumns * ((y - grid.Top) / grid.CellHeight);
-  return n > MaxNumber ? 0 : n;
+  const int jar = GridGeometry().JarAt(x, y);
+  return jar > MaxNumber ? 0 : jar;
 }
 
 void TF1fig::FormDestroy(TObject*) {

@@ -20,6 +20,24 @@ constexpr int kFreeChoices = 3;
 // Phase 0's Number after a skip click: above any lesson's highest number.
 constexpr int kSkipIntroduction = 99;
 
+// Ticks let pass after a step, so that what it says is heard out before the
+// next step speaks: one a second.
+constexpr int kWaitAfterGreeting = 2;
+constexpr int kWaitAfterDigitNamed = 1;
+constexpr int kWaitAfterDigitsItems = 2;
+constexpr int kWaitAfterInvitation = 1;
+constexpr int kWaitAfterCount = 1;
+constexpr int kWaitAfterPraise = 2;
+constexpr int kWaitAfterJudgement = 2;
+constexpr int kWaitBeforePrize = 1;
+constexpr int kWaitAfterPrize = 1;
+constexpr int kWaitAfterStarTotal = 3;
+constexpr int kWaitAfterFarewell = 2;
+// A click on a jar in the free choice says "item n count" before the jar is
+// named; one in the quiz says only "count".
+constexpr int kWaitAfterJarChosen = 4;
+constexpr int kWaitAfterAnswerChosen = 1;
+
 std::string Praise(int number) {
   return number % 2 != 0 ? "molod" : "umniza";
 }
@@ -87,12 +105,12 @@ void TF1fig::StepIntroduction() {
     s.Score = 0;
     s.Round = 0;
     Phrase = "start0";
-    s.Wait = 2;
+    s.Wait = kWaitAfterGreeting;
     PlayPhrase(Phrase);
     s.Step = 0;
   } else if (s.Step > 0) {
     Phrase = Item(s.Number);
-    s.Wait = 2;
+    s.Wait = kWaitAfterDigitsItems;
     PlayPhrase(Phrase);
     s.Step = 0;
   } else {
@@ -100,10 +118,10 @@ void TF1fig::StepIntroduction() {
     if (s.Number > MaxNumber) {
       s.Step = 0;
       s.Phase = kPhaseFreeChoice;
-      s.Wait = 1;
+      s.Wait = kWaitAfterInvitation;
       PlayPhrase("letspress");
     } else {
-      s.Wait = 1;
+      s.Wait = kWaitAfterDigitNamed;
       s.Step = s.Number;
       PlayPhrase("figure " + std::to_string(s.Number));
     }
@@ -119,7 +137,7 @@ void TF1fig::StepCountChosen() {
     s.Number = 0;
     s.Step = 0;
     s.Phase = kPhaseFreeChoice;
-    s.Wait = 2;
+    s.Wait = kWaitAfterPraise;
     ++s.Score;
     ++s.Round;
     if (s.Round < kFreeChoices) {
@@ -134,7 +152,7 @@ void TF1fig::StepCountChosen() {
     PlayPhrase(Phrase);
     return;
   }
-  s.Wait = 1;
+  s.Wait = kWaitAfterCount;
   if (s.Step == 0) {
     PlayPhrase("figure " + std::to_string(s.Number));
   } else if (s.Step == s.Number) {
@@ -155,7 +173,7 @@ void TF1fig::StepCountAnswer() {
     s.Number = 0;
     s.Step = 0;
     s.Phase = kPhaseQuiz;
-    s.Wait = 2;
+    s.Wait = kWaitAfterJudgement;
     ++s.Round;
     if (s.Round < QuestionCount()) {
       Phrase += " ask0 ";
@@ -166,12 +184,12 @@ void TF1fig::StepCountAnswer() {
       s.Phase = kPhasePrize;
       s.Number = 0;
       s.Step = -1;
-      s.Wait = 1;
+      s.Wait = kWaitBeforePrize;
     }
     PlayPhrase(Phrase);
     return;
   }
-  s.Wait = 1;
+  s.Wait = kWaitAfterCount;
   PlayPhrase(s.Step == s.Number ? Item(s.Step) : CountingWord(s.Step));
 }
 
@@ -180,7 +198,7 @@ void TF1fig::StepPrize() {
   ++s.Step;
   if (s.Step < 0) s.Step = 0;
   if (s.Step == 0) {
-    s.Wait = 1;
+    s.Wait = kWaitAfterPrize;
     Phrase = "prize st34";
     PlayPhrase(Phrase);
   } else {
@@ -194,11 +212,11 @@ void TF1fig::StepPrize() {
 void TF1fig::StepStarCount() {
   TLessonState& s = LessonState;
   ++s.Step;
-  s.Wait = 1;
+  s.Wait = kWaitAfterCount;
   if (s.Step > s.Number) {
     Phrase = "congratulation prize " + std::to_string(s.Number);
     Phrase += StarSuffix(s.Number);
-    s.Wait = 3;
+    s.Wait = kWaitAfterStarTotal;
     PlayPhrase(Phrase);
     s.Step = s.Number;
     s.Phase = kPhaseFarewell;
@@ -211,7 +229,7 @@ void TF1fig::StepStarCount() {
     if (s.Step == s.Number) {
       Phrase = "bonus " + std::to_string(s.Step);
       Phrase += StarSuffix(s.Step);
-      s.Wait = 3;
+      s.Wait = kWaitAfterStarTotal;
       PlayPhrase(Phrase);
     } else {
       PlayPhrase("bonus " + CountingWord(s.Step));
@@ -222,12 +240,12 @@ void TF1fig::StepStarCount() {
 void TF1fig::StepFarewell() {
   TLessonState& s = LessonState;
   ++s.Round;
-  s.Wait = 1;
   if (s.Round == 1) {
-    s.Wait = 2;
+    s.Wait = kWaitAfterFarewell;
     Phrase = "molod ";
     PlayPhrase(Phrase);
   } else {
+    s.Wait = kWaitAfterCount;
     Close();
   }
 }
@@ -252,7 +270,7 @@ void TF1fig::PaintBox1MouseDown(TObject*, platform::TMouseButton, TShiftState, i
     case kPhaseFreeChoice:
       s.Number = s.Step;
       if (s.Step >= 1) {
-        s.Wait = 4;
+        s.Wait = kWaitAfterJarChosen;
         s.Phase = kPhaseCountChosen;
         s.Step = -1;
         PlayClickPhrase(Item(s.Number) + " count");
@@ -261,7 +279,7 @@ void TF1fig::PaintBox1MouseDown(TObject*, platform::TMouseButton, TShiftState, i
     case kPhaseQuiz:
       s.Number = s.Step;
       if (s.Step >= 1) {
-        s.Wait = 1;
+        s.Wait = kWaitAfterAnswerChosen;
         s.Phase = kPhaseCountAnswer;
         s.Step = 0;
         PlayClickPhrase(" count");
@@ -290,9 +308,9 @@ void TF1fig::PaintBox1MouseMove(TObject*, TShiftState, int X, int Y) {
 }
 
 void TF1fig::JarCentre(int jar, int& x, int& y) const {
-  const TGridGeometry grid = GridGeometry();
-  x = grid.Left + grid.CellWidth * ((jar - 1) % 3) + grid.CellWidth / 2;
-  y = grid.Top + grid.CellHeight * ((jar - 1) / 3) + grid.CellHeight / 2;
+  const platform::TRect cell = GridGeometry().Cell(jar);
+  x = cell.Left + cell.Width() / 2;
+  y = cell.Top + cell.Height() / 2;
 }
 
 void TF1fig::MoveHighlight(int columns, int rows) {
@@ -301,9 +319,10 @@ void TF1fig::MoveHighlight(int columns, int rows) {
   if (ClickPhraseBusy.load() == 1 || MaxNumber < 1) return;
   int jar = 1;
   if (s.Step >= 1) {
-    const int column = std::clamp((s.Step - 1) % 3 + columns, 0, 2);
-    const int row = std::clamp((s.Step - 1) / 3 + rows, 0, 2);
-    jar = row * 3 + column + 1;
+    const int column =
+        std::clamp(TGridGeometry::ColumnOf(s.Step) + columns, 0, TGridGeometry::kColumns - 1);
+    const int row = std::clamp(TGridGeometry::RowOf(s.Step) + rows, 0, TGridGeometry::kRows - 1);
+    jar = TGridGeometry::JarIn(column, row);
     if (jar > MaxNumber) return;  // no jar there in a smaller lesson
   }
   // The pointer goes where the highlight goes, so the two never disagree.

@@ -22,7 +22,14 @@ TEST_F(LessonWindow, IsCreatedIdleWithItsBackBufferAndAStoppedTimer) {
   EXPECT_EQ(800, BackBuffer->Width());
   EXPECT_EQ(600, BackBuffer->Height());
 
-  LessonState = {7, 7, 7, 7, 7, 7, 7, 7};
+  LessonState = {.Phase = 7,
+                 .Number = 7,
+                 .Step = 7,
+                 .Target = 7,
+                 .Wait = 7,
+                 .ExitHover = 7,
+                 .Score = 7,
+                 .Round = 7};
   F1fig->FormCreate(F1fig);
   const TLessonState& s = LessonState;
   EXPECT_EQ(
@@ -50,7 +57,14 @@ TEST_F(LessonWindow, ClosingResetsTheLessonButNotItsScoreAndGivesTheMenuBack) {
   MenuRow = 2;
   Fmain->DoIt();
   ASSERT_TRUE(F1fig->Visible());
-  LessonState = {kPhaseCountAnswer, 5, 3, 4, 2, 1, 6, 2};
+  LessonState = {.Phase = kPhaseCountAnswer,
+                 .Number = 5,
+                 .Step = 3,
+                 .Target = 4,
+                 .Wait = 2,
+                 .ExitHover = 1,
+                 .Score = 6,
+                 .Round = 2};
   F1fig->Close();
   const TLessonState& s = LessonState;
   EXPECT_EQ(

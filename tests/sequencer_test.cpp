@@ -122,7 +122,7 @@ TEST_F(Sequencer, PraiseFollowsTheParityOfTheJar) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.jar);
     MaxNumber = 9;
-    LessonState = {kPhaseFreeChoice, 0, 0, 0, 0, 0, 0, 0};
+    LessonState = {.Phase = kPhaseFreeChoice, .Number = 0, .Step = 0};
     Take();
     ChooseJar(c.jar);
     TickUntilPhase(kPhaseFreeChoice, 40);
@@ -132,7 +132,7 @@ TEST_F(Sequencer, PraiseFollowsTheParityOfTheJar) {
 
 TEST_F(Sequencer, AnAnswerIsCountedAndJudged) {
   MaxNumber = 6;
-  LessonState = {kPhaseQuiz, 0, 0, 2, 0, 0, 3, 0};
+  LessonState = {.Phase = kPhaseQuiz, .Number = 0, .Step = 0, .Target = 2, .Score = 3};
   ChooseJar(2);
   EXPECT_EQ(kPhaseCountAnswer, LessonState.Phase);
   EXPECT_EQ(1, LessonState.Wait);
@@ -161,7 +161,7 @@ TEST_F(Sequencer, TheStarsAreCountedIntoTheJarAndTheWindowClosesItself) {
   MenuRow = 2;
   Fmain->Hide();
   // As the last judged answer leaves it, at tick 0.
-  LessonState = {kPhasePrize, 0, -1, 3, 1, 0, 5, 0};
+  LessonState = {.Phase = kPhasePrize, .Number = 0, .Target = 3, .Wait = 1, .Score = 5};
   F1fig->Timer1->SetEnabled(true);
   Ticks(4);
   EXPECT_EQ(kPhaseStarCount, LessonState.Phase) << "phase 6 begins silently at tick 4";
@@ -199,7 +199,7 @@ TEST_F(Sequencer, TheWordForStarsAgreesWithTheirNumber) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stars);
-    LessonState = {kPhaseStarCount, c.stars, -1, 0, 0, 0, c.stars, 0};
+    LessonState = {.Phase = kPhaseStarCount, .Number = c.stars, .Score = c.stars};
     Take();
     TickUntilPhase(kPhaseFarewell, 60);
     const auto said = Texts(RecordedPhrases);
@@ -228,14 +228,14 @@ TEST_F(Sequencer, ASkipClickEndsTheIntroductionAfterTheRunningWait) {
 
 TEST_F(Sequencer, AClickOnAJarReplacesTheRunningWait) {
   MaxNumber = 9;
-  LessonState = {kPhaseFreeChoice, 0, 0, 0, 3, 0, 0, 0};
+  LessonState = {.Phase = kPhaseFreeChoice, .Number = 0, .Step = 0, .Wait = 3};
   ChooseJar(5);
   EXPECT_EQ(4, LessonState.Wait);
-  LessonState = {kPhaseQuiz, 0, 0, 5, 2, 0, 3, 0};
+  LessonState = {.Phase = kPhaseQuiz, .Number = 0, .Step = 0, .Target = 5, .Wait = 2, .Score = 3};
   ChooseJar(5);
   EXPECT_EQ(1, LessonState.Wait);
   // A click on no jar changes only Number.
-  LessonState = {kPhaseQuiz, 7, 0, 5, 2, 0, 3, 0};
+  LessonState = {.Phase = kPhaseQuiz, .Number = 7, .Step = 0, .Target = 5, .Wait = 2, .Score = 3};
   MoveTo(100, 300);
   Click(100, 300);
   EXPECT_EQ(kPhaseQuiz, LessonState.Phase);
@@ -250,7 +250,14 @@ TEST_F(Sequencer, TheExitButtonEndsTheLessonInEveryPhaseWithAnyButton) {
   for (int phase = kPhaseIntroduction; phase <= kPhaseFarewell; ++phase) {
     SCOPED_TRACE(phase);
     MaxNumber = 6;
-    LessonState = {phase, 3, 2, 4, 1, 1, 5, 1};
+    LessonState = {.Phase = phase,
+                   .Number = 3,
+                   .Step = 2,
+                   .Target = 4,
+                   .Wait = 1,
+                   .ExitHover = 1,
+                   .Score = 5,
+                   .Round = 1};
     F1fig->Timer1->SetEnabled(true);
     Fmain->Hide();
     Click(kExitX, kExitY, buttons[phase % 3]);
@@ -277,7 +284,7 @@ TEST_F(Sequencer, TheExitButtonIsTheTopRightCornerOfTheWindow) {
   } cases[] = {{741, 0, true}, {799, 59, true}, {740, 30, false}, {770, 60, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
-    LessonState = {kPhasePrize, 0, 0, 0, 1, 0, 0, 0};
+    LessonState = {.Phase = kPhasePrize, .Number = 0, .Step = 0, .Wait = 1};
     MoveTo(c.x, c.y);
     EXPECT_EQ(c.exits ? 1 : 0, LessonState.ExitHover);
     Click(c.x, c.y);
@@ -287,7 +294,7 @@ TEST_F(Sequencer, TheExitButtonIsTheTopRightCornerOfTheWindow) {
 
 TEST_F(Sequencer, ThePointerIsNotFollowedOverTheJarsWhileAClickPhraseSpeaks) {
   MaxNumber = 9;
-  LessonState = {kPhaseQuiz, 0, 0, 5, 0, 0, 3, 0};
+  LessonState = {.Phase = kPhaseQuiz, .Number = 0, .Step = 0, .Target = 5, .Score = 3};
   MoveTo(JarX(4), JarY(4));
   EXPECT_EQ(4, LessonState.Step);
   ClickPhraseBusy.store(1);
@@ -334,7 +341,7 @@ TEST_F(Sequencer, RandomNumbersNeverRepeatTwiceInARow) {
 TEST_F(Sequencer, ArrowKeysMoveOverTheJarsAndEnterChoosesAsAClickDoes) {
   auto key = [](std::uint16_t code) { F1fig->FormKeyDown(F1fig, code, 0); };
   MaxNumber = 9;
-  LessonState = {kPhaseFreeChoice, 0, 0, 0, 0, 0, 0, 0};
+  LessonState = {.Phase = kPhaseFreeChoice, .Number = 0, .Step = 0};
   const struct {
     std::uint16_t key;
     int jar;
@@ -360,7 +367,7 @@ TEST_F(Sequencer, ArrowKeysMoveOverTheJarsAndEnterChoosesAsAClickDoes) {
 
   // In a three-jar lesson there is no row below.
   MaxNumber = 3;
-  LessonState = {kPhaseQuiz, 0, 2, 1, 0, 0, 3, 0};
+  LessonState = {.Phase = kPhaseQuiz, .Number = 0, .Step = 2, .Target = 1, .Score = 3};
   key(platform::VK_DOWN);
   EXPECT_EQ(2, LessonState.Step);
   key(platform::VK_SPACE);
