@@ -38,8 +38,6 @@ std::array<const std::uint8_t*, kVoiceCount> VoiceBytes{};
 
 namespace {
 
-constexpr int kMenuRows = 6;
-
 // The single pictures after Menu, in loading order.
 const std::initializer_list<std::pair<TPicture**, const char*>> kSinglePictures = {
     {&Hint0, "Hint0"}, {&Hint1, "Hint1"}, {&Hint2, "Hint2"}, {&Hint3, "Hint3"}, {&Hint5, "Hint5"},

@@ -37,6 +37,9 @@ extern TPicture* fon1;
 extern std::array<TPicture*, kGlyphCount> Glyphs;
 extern std::array<TPicture*, kGlyphCount> HotGlyphs;
 
+// The menu picture is this many rows of equal height, the title first.
+constexpr int kMenuRows = 6;
+
 // One row of the menu picture: the title after loading, then the row the
 // menu activated last. The lesson window shows it at its top left.
 extern TBitmap* HeaderStrip;

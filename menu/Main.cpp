@@ -16,7 +16,6 @@ const char* const kPublisherUrl = ZENTROVIK_PUBLISHER_URL;
 
 namespace {
 
-constexpr int kMenuRows = 6;
 constexpr int kTitleRow = 0;
 constexpr int kLastRow = kMenuRows - 1;
 constexpr int kWebSiteRow = 4;
