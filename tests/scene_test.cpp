@@ -3,6 +3,8 @@
 // missing picture shows as a wrong colour at a known point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -28,19 +30,64 @@ constexpr std::uint32_t kExit = 0x800080;
 constexpr std::uint32_t kGloss = 0xFFFFFF;  // drawn half transparent
 constexpr std::uint32_t kHeader = 0x804000;
 
-std::uint32_t Blue(int d) {
-  return 0x000040 + 0x0C * static_cast<std::uint32_t>(d);
+constexpr std::uint32_t RGB(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return r << 16 | g << 8 | b;
 }
-std::uint32_t Orange(int d) {
-  return 0xF08000 + 0x100 * static_cast<std::uint32_t>(d);
+// The digits' colours: two grids of 4 x 4 steps of 0x30, the blue digits'
+// in green and blue, the orange digits' in red and green, each grid at a
+// level of its third channel that keeps it apart from the other grid and
+// from the other fixtures. Glass halves the steps, to 0x18.
+constexpr std::uint32_t Blue(int d) {
+  return RGB(0x70, 0x20 + 0x30 * (d % 4), 0x6F + 0x30 * (d / 4));
+}
+constexpr std::uint32_t Orange(int d) {
+  return RGB(0x6F + 0x30 * (d / 4), 0x40 + 0x30 * (d % 4), 0x20);
 }
 // Half-transparent glass over a colour, as blended.
-std::uint32_t GlassOver(std::uint32_t under) {
+constexpr std::uint32_t GlassOver(std::uint32_t under) {
   auto mix = [&](int shift) {
     return ((((under >> shift) & 0xFF) + ((kGlass >> shift) & 0xFF)) / 2) << shift;
   };
   return mix(16) | mix(8) | mix(0);
 }
+
+// The largest difference between two colours in one channel: Near takes
+// colours closer than its tolerance for one.
+constexpr int ChannelDistance(std::uint32_t a, std::uint32_t b) {
+  int largest = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    largest = std::max(largest, d < 0 ? -d : d);
+  }
+  return largest;
+}
+
+// Every fixture colour, as drawn and seen through the glass, stands further
+// from every other than twice Near's tolerance, so that a picture in the
+// wrong place, or the wrong digit, shows as a wrong colour even where a
+// blend is off by the whole tolerance.
+constexpr int ClosestFixtureColours() {
+  std::array<std::uint32_t, 2 * (10 + 2 * kGlyphCount)> colours{};
+  std::size_t n = 0;
+  for (std::uint32_t c :
+       {kBackground, kStrawberry, kBigStrawberry, kStar, kMascot, kBar, kExit, kGloss, kHeader}) {
+    colours[n++] = c;
+    colours[n++] = GlassOver(c);
+  }
+  colours[n++] = kGlass;  // glass over glass is the denser glass, told apart by its own test
+  for (int d = 0; d < kGlyphCount; ++d) {
+    for (std::uint32_t c : {Blue(d), Orange(d)}) {
+      colours[n++] = c;
+      colours[n++] = GlassOver(c);
+    }
+  }
+  int closest = 255;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      closest = std::min(closest, ChannelDistance(colours[i], colours[j]));
+  return closest;
+}
+static_assert(ClosestFixtureColours() > 2 * testing_support::kNearTolerance);
 
 struct Expected {
   int x, y;

@@ -24,6 +24,7 @@ std::uint32_t RGBAt(const platform::TCanvas& canvas, int x, int y);
 
 // Whether two colours differ by at most `tolerance` in every channel (SDL's
 // blitter rounds alpha blends slightly differently from the exact formula).
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 6);
+constexpr int kNearTolerance = 6;
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance = kNearTolerance);
 
 }  // namespace testing_support
