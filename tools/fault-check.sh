@@ -43,13 +43,13 @@ TESTS[extra-strawberry]=$SCENE_TESTS
 WHAT[extra-strawberry]="every jar of the grid holds one strawberry too many"
 TESTS[menu-hint-row]='^(MainMenu|Golden)\.'
 WHAT[menu-hint-row]="the menu's hint stands beside the row below the one highlighted"
-TESTS[wrong-number-clip]='^Voices\.|^e2e_full_lesson'
+TESTS[wrong-number-clip]='^Voices\.|^e2e_full_lesson_3$'
 WHAT[wrong-number-clip]="the number 7 is spoken with the clip of eight"
-TESTS[bonus-rate]='^ShippedClips\.|^e2e_full_lesson'
+TESTS[bonus-rate]='^ShippedClips\.|^e2e_full_lesson$'
 WHAT[bonus-rate]="the stereo 32 kHz clips (bonus) play as if recorded at 22050 Hz"
 TESTS[word-pause]=$PHRASE_TESTS
 WHAT[word-pause]="a pause of 300 ms before every word of a phrase but its first"
-TESTS[no-star]='^Sequencer\.|/WholeLesson\.|^e2e_full_lesson'
+TESTS[no-star]='^Sequencer\.|/WholeLesson\.|^e2e_full_lesson$'
 WHAT[no-star]="a right answer to a question earns no star"
 ALL_FAULTS=(drop-clip late-phrase short-clip no-phrase-worker no-menu-back x-error
   jar-blue-digit jar-orange-digit extra-strawberry menu-hint-row wrong-number-clip bonus-rate
@@ -166,7 +166,9 @@ for fault in "${faults[@]}"; do
   else
     run_tests "$fault" "${TESTS[$fault]}"
     RAN[$fault]=${#selected[@]}
-    if (( ${#FAILED[@]} )); then
+    if (( ${#FAILED[@]} > 3 )); then
+      RESULT[$fault]="caught by ${#FAILED[@]} tests: ${FAILED[*]:0:3} ..."
+    elif (( ${#FAILED[@]} )); then
       RESULT[$fault]="caught by ${FAILED[*]}"
     else
       RESULT[$fault]="NOT CAUGHT"

@@ -2,19 +2,35 @@
 """Finds the game's voice clips in a recording of its sound output.
 
 The recording is what SDL's disk audio driver writes: raw signed 16-bit
-little-endian mono samples at 22050 Hz. The game plays every clip
-unchanged, so each clip's samples appear in it exactly; a clip is found by
-the first 50 ms of its sound (a newer clip may cut it short after that).
-The two stereo 32 kHz clips of "bonus" are converted on playing and are
-not looked for.
+little-endian mono samples at 22050 Hz. The game's sound channel plays the
+16-bit mono 22050 Hz clips unchanged and converts the others (the two
+stereo 32 kHz clips of "bonus") with SDL's converter, so each clip's
+samples, converted the same way here, appear in it exactly; a clip is
+found by the first 50 ms of its sound (a newer clip may cut it short after
+that). A clip converted from another rate or channel count than its own
+has other samples and is not found.
+
+A narration file holds the phrases the lesson must speak, one a line: when
+the phrase is due, then its voice keys. When is "-" (not timed), "+N" (N
+ticks of one second after the previous phrase began), "tap" (a click
+phrase, started by the next tap) or "tap+N" (the lesson's step N ticks
+after the last tap: the tap falls between two ticks, so it begins N - 1 to
+N seconds after it).
 
   clips.py list RECORDING WAVDIR
       every clip found: byte offset, seconds, voice key
   clips.py wait RECORDING WAVDIR FROM SECONDS KEY...
       waits until one of the keys is heard at or after byte FROM; prints
       "OFFSET END KEY" (END: where the clip would end if played out)
-  clips.py check RECORDING WAVDIR EXPECTED-FILE
-      compares the clips heard with the expected keys, one per line
+  clips.py check RECORDING WAVDIR NARRATION
+      compares the clips heard with the narration's keys, in order
+  clips.py pauses RECORDING WAVDIR NARRATION LIMIT-MS
+      the silence between the words of each phrase of the narration (as far
+      as the clips heard agree with it); fails on any longer than LIMIT-MS
+  clips.py pacing RECORDING WAVDIR NARRATION TAPS SCALE
+      when each timed phrase of the narration begins, against its tick;
+      TAPS holds the recording's second at each tap, first on each line;
+      SCALE is the recording's seconds per second of real time
   clips.py whole RECORDING WAVDIR [FROM-SECONDS] [--taps FILE] [--stalls FILE]
       checks that every clip heard plays whole, with no gap inside; prints
       a line per clip, the silences between the clips of a phrase and a
@@ -48,15 +64,73 @@ for n in range(1, 11):
     VOICE[str(n)] = "f%d" % n
     VOICE["%dth" % n] = "t%d" % n
     VOICE["item%d" % n] = "i%d" % n
-NOT_LOOKED_FOR = {"bonus", "bonus2"}
+
+# SDL's audio converter, as the game's sound channel builds it for every
+# clip that is not already 16-bit mono at 22050 Hz (platform/WaveClip.cpp).
+AUDIO_S16LSB = 0x8010
+
+
+def _sdl():
+    import ctypes
+    import ctypes.util
+
+    class AudioCVT(ctypes.Structure):  # SDL_AudioCVT, packed as SDL declares it
+        _pack_ = 1
+        _fields_ = [("needed", ctypes.c_int), ("src_format", ctypes.c_uint16),
+                    ("dst_format", ctypes.c_uint16), ("rate_incr", ctypes.c_double),
+                    ("buf", ctypes.c_void_p), ("len", ctypes.c_int), ("len_cvt", ctypes.c_int),
+                    ("len_mult", ctypes.c_int), ("len_ratio", ctypes.c_double),
+                    ("filters", ctypes.c_void_p * 10), ("filter_index", ctypes.c_int)]
+
+    library = ctypes.CDLL(ctypes.util.find_library("SDL2") or "libSDL2-2.0.so.0")
+    library.SDL_BuildAudioCVT.argtypes = [ctypes.POINTER(AudioCVT), ctypes.c_uint16, ctypes.c_uint8,
+                                          ctypes.c_int, ctypes.c_uint16, ctypes.c_uint8, ctypes.c_int]
+    library.SDL_ConvertAudio.argtypes = [ctypes.POINTER(AudioCVT)]
+    return ctypes, library, AudioCVT
+
+
+def convert(data, channels, rate):
+    """16-bit little-endian samples of `channels` at `rate`, as SDL converts
+    them to 16-bit mono at RATE."""
+    if (channels, rate) == (1, RATE):
+        return data
+    ctypes, library, AudioCVT = _sdl()
+    cvt = AudioCVT()
+    if library.SDL_BuildAudioCVT(ctypes.byref(cvt), AUDIO_S16LSB, channels, rate,
+                                 AUDIO_S16LSB, 1, RATE) < 0:
+        raise ValueError("SDL cannot convert %d channels at %d Hz" % (channels, rate))
+    # The structure as read back must be SDL's own: its ratio tells.
+    if abs(cvt.len_ratio - RATE / rate / channels) > 1e-6:
+        raise ValueError("SDL_AudioCVT not as expected (ratio %f)" % cvt.len_ratio)
+    buffer = ctypes.create_string_buffer(len(data) * max(1, cvt.len_mult))
+    ctypes.memmove(buffer, data, len(data))
+    cvt.buf = ctypes.cast(buffer, ctypes.c_void_p)
+    cvt.len = len(data)
+    if library.SDL_ConvertAudio(ctypes.byref(cvt)) != 0:
+        raise ValueError("SDL_ConvertAudio failed")
+    return buffer.raw[:cvt.len_cvt // 2 * 2]
+
+
+def channel_bytes(path):
+    """A clip's samples as the sound channel plays them: 16-bit mono at
+    RATE, as long as the clip is at its own rate."""
+    with wave.open(path) as w:
+        channels, width, rate = w.getnchannels(), w.getsampwidth(), w.getframerate()
+        frames = w.getnframes()
+        data = w.readframes(frames)
+    if width != 2:
+        raise ValueError("%s: not 16-bit PCM" % path)
+    data = convert(data, channels, rate)
+    wanted = frames * RATE / rate
+    if abs(len(data) // 2 - wanted) > 2 + wanted / 100:
+        raise ValueError("%s: %d samples after conversion, not about %.0f"
+                         % (path, len(data) // 2, wanted))
+    return data
 
 
 class Clip:
     def __init__(self, key, path):
-        with wave.open(path) as w:
-            if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (1, 2, RATE):
-                raise ValueError("%s: not 16-bit mono %d Hz" % (path, RATE))
-            data = w.readframes(w.getnframes())
+        data = channel_bytes(path)
         self.key = key
         self.length = len(data)
         lead = 0
@@ -66,13 +140,10 @@ class Clip:
         self.signature = data[self.lead:self.lead + 2 * SIGNATURE_SAMPLES]
 
 
-def load_clips(wavdir):
-    clips = []
-    for key, name in sorted(VOICE.items()):
-        if key in NOT_LOOKED_FOR:
-            continue
-        clips.append(Clip(key, os.path.join(wavdir, name + ".wav")))
-    return clips
+def load_clips(wavdir, keys=None):
+    """The clips of the vocabulary (of the keys named, if any)."""
+    return [Clip(key, os.path.join(wavdir, name + ".wav"))
+            for key, name in sorted(VOICE.items()) if keys is None or key in keys]
 
 
 def find(clips, data, base=0, start=0):
@@ -108,7 +179,7 @@ def cmd_list(recording, wavdir):
 
 
 def cmd_wait(recording, wavdir, start, seconds, keys):
-    clips = [c for c in load_clips(wavdir) if c.key in keys]
+    clips = load_clips(wavdir, set(keys))
     if len(clips) != len(set(keys)):
         print("unknown keys: %s" % " ".join(keys), file=sys.stderr)
         return 2
@@ -127,21 +198,125 @@ def cmd_wait(recording, wavdir, start, seconds, keys):
         time.sleep(0.2)
 
 
-def cmd_check(recording, wavdir, expected_file):
-    with open(expected_file) as f:
-        expected = [line.split()[0] for line in f if line.strip()]
-    expected = [k for k in expected if k not in NOT_LOOKED_FOR]
+def read_narration(path):
+    """[(when, [key...])] of a narration file."""
+    phrases = []
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if fields:
+                phrases.append((fields[0], fields[1:]))
+    return phrases
+
+
+def aligned(recording, wavdir, narration):
+    """The narration's phrases, the clips heard, and for each phrase the
+    clips heard for its words ([(offset, key, clip)]) as far as the keys
+    heard agree with the narration's, in order."""
+    phrases = read_narration(narration)
     heard = find(load_clips(wavdir), read_from(recording, 0))
+    per_phrase = []
+    i = 0
+    for _, keys in phrases:
+        words = []
+        for key in keys:
+            if i >= len(heard) or heard[i][1] != key:
+                return phrases, heard, per_phrase
+            words.append(heard[i])
+            i += 1
+        per_phrase.append(words)
+    return phrases, heard, per_phrase
+
+
+def cmd_check(recording, wavdir, narration):
+    phrases, heard, _ = aligned(recording, wavdir, narration)
+    expected = [key for _, keys in phrases for key in keys]
     keys = [key for _, key, _ in heard]
     print("heard %d clips, expected %d" % (len(keys), len(expected)))
     width = max(len(k) for k in keys + expected + ["expected"])
     ok = keys == expected
+    first = None
     for i in range(max(len(keys), len(expected))):
         got = "%8.2f s  %s" % (heard[i][0] / BYTES_PER_SECOND, keys[i]) if i < len(keys) else "-"
         want = expected[i] if i < len(expected) else "-"
-        mark = "" if i < len(keys) and i < len(expected) and keys[i] == want else "   <-- differs"
-        print("  %3d  %-*s  %s%s" % (i + 1, width, want, got, mark))
+        same = i < len(keys) and i < len(expected) and keys[i] == want
+        if not same and first is None:
+            first = "clip %d: expected '%s', heard %s" % (
+                i + 1, want, "'%s' at %.2f s" % (keys[i], heard[i][0] / BYTES_PER_SECOND)
+                if i < len(keys) else "nothing")
+        print("  %3d  %-*s  %s%s" % (i + 1, width, want, got, "" if same else "   <-- differs"))
+    if first:
+        print("first difference: " + first)
     return 0 if ok else 1
+
+
+def cmd_pauses(recording, wavdir, narration, limit_ms):
+    """The silence between each word of a phrase and the one before it:
+    from where the earlier clip ends, played out, to where the next begins."""
+    phrases, _, per_phrase = aligned(recording, wavdir, narration)
+    pauses = []
+    for words in per_phrase:
+        for (at, key, clip), (following, next_key, _) in zip(words, words[1:]):
+            pauses.append((1000.0 * (following - at - clip.length) / BYTES_PER_SECOND,
+                           at / BYTES_PER_SECOND, key, next_key))
+    longer = [p for p in pauses if p[0] > limit_ms]
+    for ms, when, key, next_key in longer:
+        print("PAUSE of %.1f ms after '%s' at %.2f s, before '%s'" % (ms, key, when, next_key))
+    judged = sum(1 for words in per_phrase if len(words) > 1)
+    longest = max(pauses, default=(0.0, 0.0, "-", "-"))
+    print("silence between the words of a phrase: %d words after another in %d phrases "
+          "(of %d); longest %.1f ms, after '%s' at %.2f s; %d over %g ms"
+          % (len(pauses), judged, sum(1 for _, keys in phrases if len(keys) > 1),
+             longest[0], longest[2], longest[1], len(longer), limit_ms))
+    return 1 if longer or not pauses else 0
+
+
+# Phrases due N ticks after another begin within this many seconds of
+# N ticks of the recording; a step's own work and the sound's buffering
+# move them by some tens of milliseconds.
+TICK_SLACK = 0.5
+# A tap's step: the recording at the tap lags what is played by up to a
+# buffer or two.
+TAP_EARLY = 0.1
+
+
+def cmd_pacing(recording, wavdir, narration, taps_file, scale):
+    phrases, _, per_phrase = aligned(recording, wavdir, narration)
+    taps = [t for t, in read_numbers(taps_file, 1)]
+    late = 0
+    timed = 0
+    tap = None
+    taps_left = list(taps)
+    previous = None
+    for (when, keys), words in zip(phrases, per_phrase):
+        onset = words[0][0] / BYTES_PER_SECOND if words else None
+        verdict = ""
+        if when == "tap":
+            tap = taps_left.pop(0) if taps_left else None
+        elif when.startswith("+") and previous is not None:
+            ticks = int(when[1:])
+            delay = onset - previous
+            ok = abs(delay - ticks * scale) < TICK_SLACK
+            verdict = "%.2f s after the phrase before, due %d s%s" % (
+                delay, ticks, "" if ok else "   <-- NOT AT ITS TICK")
+            timed += 1
+            late += not ok
+        elif when.startswith("tap+") and tap is not None:
+            ticks = int(when[4:])
+            delay = onset - tap
+            ok = (ticks - 1) * scale - TAP_EARLY < delay < ticks * scale + TICK_SLACK
+            verdict = "%.2f s after the tap, due %d to %d s%s" % (
+                delay, ticks - 1, ticks, "" if ok else "   <-- NOT AT ITS TICK")
+            timed += 1
+            late += not ok
+        print("%8.2f s  %-6s %-36s %s" % (onset, when, " ".join(keys), verdict))
+        previous = onset
+    print("phrases at their ticks: %d of %d timed" % (timed - late, timed))
+    if len(per_phrase) < len(phrases):
+        print("the clips heard differ from the narration after phrase %d of %d"
+              % (len(per_phrase), len(phrases)))
+        return 1
+    return 1 if late or not timed else 0
 
 
 # A clip is found again by this many samples taken past its first sound: a
@@ -175,8 +350,7 @@ STALL_REACH = 0.2
 
 
 def samples_of(path):
-    with wave.open(path) as w:
-        return array.array("h", w.readframes(w.getnframes()))
+    return array.array("h", channel_bytes(path))
 
 
 def first_difference(heard, at, clip, start):
@@ -224,8 +398,6 @@ def cmd_whole(recording, wavdir, from_seconds=0.0, taps=(), stalls=()):
     heard = array.array("h", raw)
     clips = []
     for key, name in sorted(VOICE.items()):
-        if key in NOT_LOOKED_FOR:
-            continue
         data = samples_of(os.path.join(wavdir, name + ".wav"))
         lead = 0
         while lead < len(data) and data[lead] == 0:
@@ -349,6 +521,10 @@ def main(argv):
         return whole_command(argv[1:])
     if len(argv) == 4 and argv[0] == "check":
         return cmd_check(argv[1], argv[2], argv[3])
+    if len(argv) == 5 and argv[0] == "pauses":
+        return cmd_pauses(argv[1], argv[2], argv[3], float(argv[4]))
+    if len(argv) == 6 and argv[0] == "pacing":
+        return cmd_pacing(argv[1], argv[2], argv[3], argv[4], float(argv[5]))
     print(__doc__, file=sys.stderr)
     return 2
 

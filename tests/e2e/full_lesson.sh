@@ -1,9 +1,11 @@
-# A whole lesson 1, from the menu back to the menu, played like a child
-# would: the introduction, three jars chosen and counted, the four quiz
-# questions (two answered right, two wrong), the prize and the farewell.
-# The sound is captured through SDL's disk audio driver; the voice clips
-# heard in it are checked against the narration the lesson must speak, and
-# each must play whole.
+# A whole lesson, from the menu back to the menu, played like a child
+# would: the introduction of every digit, three jars chosen and counted,
+# the quiz answered some right and some wrong, the stars counted into the
+# big jar, the prize and the farewell. E2E_LESSON is the lesson (1, 2 or
+# 3; 1 if unset). The sound is captured through SDL's disk audio
+# driver; the clips heard in it are checked against the narration the
+# lesson must speak (narration, below): every clip whole, every phrase at
+# its tick, the words of a phrase without a pause between them.
 #
 # With E2E_SOUND=pulse the sound goes through a private PulseAudio server
 # instead, and with E2E_LOAD=1 both cores are kept busy by a background
@@ -13,17 +15,31 @@ source "$(dirname "$0")/lib.sh"
 CLIPS=("$PYTHON" "$(dirname "$0")/clips.py")
 WAVS=$ZENTROVIK_SOURCE_DIR/assets/wav
 BYTES_PER_SECOND=44100   # 16-bit mono at 22050 Hz
+# The game plays the words of a phrase back to back (0.0 ms of silence
+# between them, measured in every lesson); a worker that wakes late for its
+# next word still finds the word before it in the device's buffer (46 ms).
+# A pause a listener hears is longer than this.
+PAUSE_LIMIT_MS=60
 
-e2e_begin full_lesson
+LESSON=${E2E_LESSON:-1}
+# Per lesson: the jars chosen freely, and how the questions are answered
+# (R with the jar asked for, W with another one).
+case $LESSON in
+  1) JARS=(2 3 1) ANSWERS=RWRW ;;
+  2) JARS=(6 1 4) ANSWERS=RWRRR ;;
+  3) JARS=(9 4 1) ANSWERS=RRWRRR ;;
+  *) echo "E2E_LESSON: no lesson '$LESSON'" >&2; exit 2 ;;
+esac
+TOP=$(( 3 * LESSON ))              # the lesson's highest number
+QUESTIONS=$(( TOP / 3 + 3 ))
+(( ${#ANSWERS} == QUESTIONS )) || { echo "lesson $LESSON asks $QUESTIONS questions" >&2; exit 2; }
+
+if (( LESSON == 1 )); then e2e_begin full_lesson; else e2e_begin "full_lesson_$LESSON"; fi
 start_xvfb
 
 SOUND=$OUT/sound.raw
-EXPECTED=$OUT/expected-clips.txt
-: >"$EXPECTED"
+NARRATION=$OUT/narration.txt
 PLAIN=$OUT/menu-plain.png
-
-# expect KEY...: voice keys the lesson must speak next.
-expect() { printf '%s\n' "$@" >>"$EXPECTED"; }
 
 # hear SECONDS KEY...: waits for one of the keys to be heard after the
 # last clip waited for; HEARD is the key heard.
@@ -36,7 +52,7 @@ hear() {
     require_game "waiting for '$*'"
     fail "nothing of '$*' heard within $seconds s after $(( HEARD_FROM / BYTES_PER_SECOND )) s of sound"
     "${CLIPS[@]}" list "$SOUND" "$WAVS" >"$OUT/clips-heard.txt"
-    shot "$LESSON" "$OUT/failed-scene.png"
+    shot "$LESSON_WINDOW" "$OUT/failed-scene.png"
     exit 1
   fi
   read -r offset _end HEARD <<<"$line"
@@ -58,24 +74,72 @@ note_tap() {
 # only a move in the current phase makes the jar the one under the pointer),
 # moves a little on it, and clicks; the clip ANSWER must answer the click.
 choose_jar() {
-  local x=$(( 241 + 106 * (($1 - 1) % 3) + 53 )) y=$(( 90 + 160 * (($1 - 1) / 3) + 80 ))
-  point "$LESSON" 120 320
-  point "$LESSON" "$x" "$y"
-  point "$LESSON" $(( x + 4 )) $(( y + 3 ))
+  local x y
+  read -r x y < <(jar_point "$1")
+  point "$LESSON_WINDOW" 120 320
+  point "$LESSON_WINDOW" "$x" "$y"
+  point "$LESSON_WINDOW" $(( x + 4 )) $(( y + 3 ))
   note_tap "$2"
   xdotool click 1
   log "clicked jar $1 at $(tail -n 1 "$TAPS" | cut -d' ' -f1) s of sound"
 }
 
-# counting K: what counting jar K says after it was named, up to the last.
-counting() {
-  local k
-  for (( k = 1; k < $1; k++ )); do expect "${k}th"; done
-  expect "item$1"
-}
-
 praise() { if (( $1 % 2 )); then echo molod; else echo umniza; fi; }
 suffix() { if (( $1 == 3 || $1 == 4 )); then echo st34; else echo st56; fi; }
+# answer_jar Q: the jar that answers question Q (1 on), asked for TARGETS[Q-1].
+answer_jar() {
+  local t=${TARGETS[$1 - 1]}
+  if [ "${ANSWERS:$1-1:1}" = R ]; then echo "$t"; elif (( t == 1 )); then echo 2; else echo 1; fi
+}
+right_answers() {
+  local q right=0
+  for (( q = 1; q <= QUESTIONS; q++ )); do [ "$(answer_jar "$q")" = "${TARGETS[q - 1]}" ] && right=$(( right + 1 )); done
+  echo "$right"
+}
+
+# counting K FIRST: what counting a jar of K strawberries says, one phrase a
+# tick, the first one due as FIRST says.
+counting() {
+  local k when=$2
+  for (( k = 1; k < $1; k++ )); do echo "$when ${k}th"; when=+2; done
+  echo "$when item$1"
+}
+
+# narration: every phrase the lesson speaks, one a line, each with when it
+# is due (see clips.py): what the lesson's design tells for this lesson,
+# its jars, the numbers asked for (TARGETS, as the lesson drew them) and
+# the answers given.
+TARGETS=()
+narration() {
+  local d r n q judgement stars
+  echo "- start0"
+  for (( d = 1; d <= TOP; d++ )); do
+    echo "+3 figure $d"
+    echo "+2 item$d"
+  done
+  echo "+3 letspress"
+  for r in 0 1 2; do
+    n=${JARS[r]}
+    echo "tap item$n count"
+    echo "tap+5 figure $n"
+    counting "$n" +2
+    if (( r < 2 )); then echo "+2 $(praise "$n") press"; else echo "+2 $(praise "$n") ask0 item${TARGETS[0]}"; fi
+  done
+  for (( q = 1; q <= QUESTIONS; q++ )); do
+    n=$(answer_jar "$q")
+    echo "tap count"
+    counting "$n" tap+2
+    if (( n == TARGETS[q - 1] )); then judgement=true; else judgement=false; fi
+    if (( q < QUESTIONS )); then echo "+2 $judgement ask0 item${TARGETS[q]}"; else echo "+2 $judgement"; fi
+  done
+  stars=$(( 3 + $(right_answers) ))
+  echo "+2 prize st34"
+  echo "+3 count"
+  for (( d = 1; d < stars; d++ )); do echo "+2 bonus ${d}th"; done
+  echo "+2 bonus $stars $(suffix "$stars")"
+  echo "+4 congratulation prize $stars $(suffix "$stars")"
+  echo "+4 molod"
+}
 
 # --- the menu ---------------------------------------------------------------
 if [ "${E2E_SOUND:-disk}" = pulse ]; then
@@ -94,21 +158,19 @@ if [ -n "${E2E_LOAD:-}" ]; then
 fi
 open_menu "$ZENTROVIK" "${GAME_SOUND[@]}"
 settled_shot "$MENU" "$PLAIN" || fail "the menu did not settle"
-point "$MENU" 150 90
+# Row L of the menu (60 pixels a row, the title above) opens lesson L.
+point "$MENU" 150 $(( 60 * LESSON + 30 ))
 clicked_at=$(now_ms)
 xdotool click 1
-LESSON=$(wait_window "$LESSON_CAPTION" 10) || { fail "lesson 1 does not open"; exit 1; }
-pass "a click on the lesson 1 row opens the lesson window"
+LESSON_WINDOW=$(wait_window "$LESSON_CAPTION" 10) || { fail "lesson $LESSON does not open"; exit 1; }
+pass "a click on the lesson $LESSON row opens the lesson window"
 # The sound device opens with the first phrase, so the recording may not
 # exist yet.
 size_at_open=$(stat -c %s "$SOUND" 2>/dev/null || echo 0)
 time_at_open=$(now_ms)
-settled_shot "$LESSON" "$OUT/01-lesson-start.png"
+settled_shot "$LESSON_WINDOW" "$OUT/01-lesson-start.png"
 
 # --- introduction -----------------------------------------------------------
-expect start0
-for d in 1 2 3; do expect figure "$d" "item$d"; done
-expect letspress
 hear 10 start0
 # The first word is due at the lesson's first one-second tick. Its wait is
 # taken in the sound's clock as far as the recording reaches back: the time
@@ -119,86 +181,67 @@ first_word_ms=$(( $(now_ms) - clicked_at - ($(sound_size "$SOUND") - HEARD_FROM)
 log "the first word began $first_word_ms ms after the click on the lesson row"
 check "the lesson's first word is at most 1 s late for its tick, 1 s after the click (took $first_word_ms ms)" \
   [ "$first_word_ms" -le 2000 ]
-for d in 1 2 3; do
+for (( d = 1; d <= TOP; d++ )); do
   hear 15 figure
   hear 10 "item$d"
 done
-shot "$LESSON" "$OUT/02-introduction.png"
+shot "$LESSON_WINDOW" "$OUT/02-introduction.png"
 check "the introduction shows its digits and jars" \
   changed_picture "$OUT/01-lesson-start.png" "$OUT/02-introduction.png" 2000
 hear 10 letspress
 
-# --- free choice: jars 2, 3 and 1 ---------------------------------------
+# --- free choice -------------------------------------------------------------
+ITEMS=()
+for (( d = 1; d <= TOP; d++ )); do ITEMS+=("item$d"); done
 round=0
-for jar in 2 3 1; do
+for jar in "${JARS[@]}"; do
   round=$(( round + 1 ))
   choose_jar "$jar" "item$jar"
-  expect "item$jar" count figure "$jar"
-  counting "$jar"
-  expect "$(praise "$jar")"
   hear 15 figure
-  shot "$LESSON" "$OUT/03-choice-$round-jar-$jar.png"
-  if (( round < 3 )); then
-    expect press
-    hear 30 press
-  fi
+  shot "$LESSON_WINDOW" "$OUT/03-choice-$round-jar-$jar.png"
+  if (( round < 3 )); then hear $(( 2 * jar + 10 )) press; fi
 done
-expect ask0
-hear 20 ask0
-hear 10 item1 item2 item3
-target=${HEARD#item}
-expect "item$target"
-shot "$LESSON" "$OUT/04-quiz-1.png"
+hear $(( 2 * jar + 10 )) ask0
+hear 10 "${ITEMS[@]}"
+TARGETS+=("${HEARD#item}")
+shot "$LESSON_WINDOW" "$OUT/04-quiz-1.png"
 
-# --- quiz: four questions, the first and third answered right -------------
-QUESTIONS=4
-right=0
+# --- quiz ----------------------------------------------------------------------
 for (( q = 1; q <= QUESTIONS; q++ )); do
-  if (( q % 2 )); then
-    answer=$target
-    right=$(( right + 1 ))
-    judgement=true
-  else
-    answer=$(( target % 3 + 1 ))
-    judgement=false
-  fi
+  target=${TARGETS[q - 1]}
+  answer=$(answer_jar "$q")
+  if (( answer == target )); then judgement=true; else judgement=false; fi
   log "question $q: asked for $target, answering $answer"
   choose_jar "$answer" count
-  expect count
-  counting "$answer"
-  expect "$judgement"
-  hear 20 true false
+  hear $(( 2 * answer + 10 )) true false
   check "question $q: the answer $answer to $target is judged '$judgement'" [ "$HEARD" = "$judgement" ]
   if (( q < QUESTIONS )); then
-    expect ask0
     hear 10 ask0
-    hear 10 item1 item2 item3
-    new_target=${HEARD#item}
-    check "question $((q + 1)) asks for another number than question $q" [ "$new_target" != "$target" ]
-    target=$new_target
-    expect "item$target"
-    shot "$LESSON" "$OUT/05-quiz-$(( q + 1 )).png"
+    hear 10 "${ITEMS[@]}"
+    TARGETS+=("${HEARD#item}")
+    check "question $((q + 1)) asks for another number than question $q" [ "${TARGETS[q]}" != "$target" ]
+    shot "$LESSON_WINDOW" "$OUT/05-quiz-$(( q + 1 )).png"
   fi
 done
 # Out of the way of the menu, which comes back where the lesson window is.
-point "$LESSON" 790 590
+point "$LESSON_WINDOW" 790 590
 
 # --- prize, star count, farewell -------------------------------------------
+right=$(right_answers)
 stars=$(( 3 + right ))
-expect prize st34 count
-for (( k = 1; k < stars; k++ )); do expect bonus "${k}th"; done
-expect bonus "$stars" "$(suffix "$stars")"
-expect congratulation prize "$stars" "$(suffix "$stars")"
-expect molod
 hear 20 prize
-shot "$LESSON" "$OUT/06-prize.png"
+shot "$LESSON_WINDOW" "$OUT/06-prize.png"
 hear 20 count
 hear 10 1th
-shot "$LESSON" "$OUT/07-star-count.png"
-hear 30 congratulation
-shot "$LESSON" "$OUT/08-congratulation.png"
+shot "$LESSON_WINDOW" "$OUT/07-star-count.png"
+hear $(( 2 * stars + 15 )) congratulation
+shot "$LESSON_WINDOW" "$OUT/08-congratulation.png"
+hear 5 prize
+hear 5 1 2 3 4 5 6 7 8 9
+check "the lesson congratulates on $stars stars, 3 for the jars and $right for the right answers (heard '$HEARD')" \
+  [ "$HEARD" = "$stars" ]
 hear 20 molod
-shot "$LESSON" "$OUT/09-farewell.png"
+shot "$LESSON_WINDOW" "$OUT/09-farewell.png"
 
 if wait_until 10 no_window_viewable_by_name "$LESSON_CAPTION"; then
   pass "the lesson window closes by itself after the farewell"
@@ -209,7 +252,7 @@ size_at_close=$(stat -c %s "$SOUND")
 time_at_close=$(now_ms)
 if MENU=$(wait_window "$MENU_CAPTION" 5); then
   pass "the menu comes back"
-  expect_lit "after the lesson" 1
+  expect_lit "after the lesson" "$LESSON"
   shot "$MENU" "$OUT/10-menu-after-lesson.png"
 else
   fail "the menu does not come back"
@@ -217,6 +260,7 @@ fi
 check "the program still runs" game_running
 "$XCLOSE" "$MENU"
 expect_exit "the menu's close box" 0 5
+log "lesson $LESSON played in $(seconds $(( time_at_close - clicked_at ))) s, from the click on its row until it closed"
 
 # --- the sound --------------------------------------------------------------
 # The recording runs in real time: 2 bytes a sample, 22050 samples a second.
@@ -225,11 +269,12 @@ log "sound recorded at $rate bytes/s"
 check "the sound is recorded at about $BYTES_PER_SECOND bytes/s" \
   [ "$rate" -gt $(( BYTES_PER_SECOND * 85 / 100 )) -a "$rate" -lt $(( BYTES_PER_SECOND * 105 / 100 )) ]
 
+narration >"$NARRATION"
 "${CLIPS[@]}" list "$SOUND" "$WAVS" >"$OUT/clips-heard.txt"
-if "${CLIPS[@]}" check "$SOUND" "$WAVS" "$EXPECTED" >"$OUT/clips-compared.txt"; then
-  pass "the lesson speaks the expected $(wc -l <"$OUT/clips-heard.txt") clips in order (bonus not looked for)"
+if "${CLIPS[@]}" check "$SOUND" "$WAVS" "$NARRATION" >"$OUT/clips-compared.txt"; then
+  pass "the lesson speaks the expected $(wc -l <"$OUT/clips-heard.txt") clips in order"
 else
-  fail "the clips heard differ from those expected"
+  fail "the clips heard differ from those expected: $(sed -n 's/^first difference: //p' "$OUT/clips-compared.txt")"
 fi
 cat "$OUT/clips-compared.txt"
 if "${CLIPS[@]}" whole "$SOUND" "$WAVS" --taps "$TAPS" >"$OUT/clips-whole.txt"; then
@@ -237,7 +282,23 @@ if "${CLIPS[@]}" whole "$SOUND" "$WAVS" --taps "$TAPS" >"$OUT/clips-whole.txt"; 
 else
   fail "a clip is cut or has a gap inside"
 fi
-grep -E 'GAP|CUT|replaced|silence between|^clips' "$OUT/clips-whole.txt"
+grep -E 'GAP|CUT|replaced|^clips' "$OUT/clips-whole.txt"
+
+# The words of a phrase follow each other without a pause.
+"${CLIPS[@]}" pauses "$SOUND" "$WAVS" "$NARRATION" "$PAUSE_LIMIT_MS" >"$OUT/phrase-pauses.txt"
+status=$?
+cat "$OUT/phrase-pauses.txt"
+check "no word of a phrase follows the one before it after more than $PAUSE_LIMIT_MS ms of silence ($(sed -n 's/.*; \(longest [0-9.]* ms\).*/\1/p' "$OUT/phrase-pauses.txt"))" \
+  [ "$status" = 0 ]
+
+# Every phrase at its tick. The recording's seconds are those of the sound
+# written: where the file is written slower than real time (a sanitizer
+# build: 4 % slower was seen), a tick is that much shorter in it.
+scale=$(awk -v r="$rate" -v full="$BYTES_PER_SECOND" 'BEGIN { printf "%.4f", r / full }')
+"${CLIPS[@]}" pacing "$SOUND" "$WAVS" "$NARRATION" "$TAPS" "$scale" >"$OUT/phrase-ticks.txt"
+status=$?
+sed 's/^/    /' "$OUT/phrase-ticks.txt"
+check "every phrase begins at its tick ($(tail -n 1 "$OUT/phrase-ticks.txt"))" [ "$status" = 0 ]
 
 # Each click on a jar is answered by its clip, in the recording's clock; a
 # child notices a wait of more than 0.3 s.
@@ -255,19 +316,3 @@ log "clicks on jars: second of sound, the clip answering, ms until it began:"
 sed 's/^/    /' "$OUT/tap-delays.txt"
 check "every click on a jar is heard within $TAP_LIMIT_MS ms ($(wc -l <"$TAPS") clicks, slowest ${slowest:-none} ms)" \
   [ "${slowest:-99999}" -le "$TAP_LIMIT_MS" ]
-
-# The introduction's pacing, in ticks of one second: "start0", then a digit
-# every five ticks ("figure" three ticks after "start0"), "letspress" five
-# ticks after the last digit. The recording's seconds are those of the
-# sound written: where the file is written slower than real time (a
-# sanitizer build: 4 % slower was seen), a tick is that much shorter in it.
-seconds_of() { awk -v k="$1" -v n="$2" '$3 == k && ++seen == n { print $2; exit }' "$OUT/clips-heard.txt"; }
-near() {
-  awk -v a="$1" -v b="$2" -v d="$3" -v r="$rate" -v full="$BYTES_PER_SECOND" \
-    'BEGIN { x = b - a - d * r / full; exit !(x > -0.5 && x < 0.5) }'
-}
-check "'figure 1' comes 3 s after 'start0'" near "$(seconds_of start0 1)" "$(seconds_of figure 1)" 3
-check "'item1' comes 2 s after 'figure 1'" near "$(seconds_of figure 1)" "$(seconds_of item1 1)" 2
-check "'figure 2' comes 5 s after 'figure 1'" near "$(seconds_of figure 1)" "$(seconds_of figure 2)" 5
-check "'figure 3' comes 5 s after 'figure 2'" near "$(seconds_of figure 2)" "$(seconds_of figure 3)" 5
-check "'letspress' comes 5 s after 'figure 3'" near "$(seconds_of figure 3)" "$(seconds_of letspress 1)" 5

@@ -531,3 +531,9 @@ stop_recording() {
   [ -n "$RECORD_PID" ] && { kill "$RECORD_PID" 2>/dev/null; wait "$RECORD_PID" 2>/dev/null; }
   RECORD_PID=""
 }
+
+# --- the lesson's grid ------------------------------------------------------
+
+# jar_point K: the middle of jar K's cell of the 3x3 grid, in scene pixels
+# (its cells are 106 x 160, from 241, 90).
+jar_point() { echo "$(( 241 + 106 * (($1 - 1) % 3) + 53 )) $(( 90 + 160 * (($1 - 1) / 3) + 80 ))"; }
