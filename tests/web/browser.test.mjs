@@ -12,8 +12,9 @@ import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { freePort, launch as launchEngine, variantNamed } from './engines.mjs';
+import { SCENE_TOLERANCE, UPRIGHT_TOLERANCE, assertLikeGolden, writePng } from './golden.mjs';
 import {
-  RATE, clipFaults, compareWords, delayNear, explain, heardSeconds, parseList, parseWhole, stallsOf,
+  RATE, clipFaults, compareWords, delayNear, explain, heardSeconds, parseList, parseWhole, phraseSilences, stallsOf,
 } from './speech.mjs';
 
 const env = (name) => {
@@ -78,6 +79,58 @@ const LESSON_PLAYS = 3;
 // its pictures: 0.3 s in Chromium on this two-core machine, busy). The
 // targets the game keeps to are far tighter.
 const LIMITS = { tapToSoundMs: 300, tapToLessonMs: 1000, firstWordLateMs: 1000 };
+
+// The silence between two clips of one phrase, which the game plays back
+// to back: a pause a child hears as the voice stumbling ("figure ... 3").
+// It is measured in the recording of the page's own audio graph, ahead of
+// the browser's output, whose latency therefore adds nothing; a stop of
+// the browser's audio nearby excuses it, as it does a word. Every engine
+// and build played its phrases sample for sample, 0.0 ms (a jar's count,
+// the first words, and two whole lessons, one with the main thread held),
+// while a word held back 120 ms after the one before left 27 to 75 ms
+// (the game writes some 90 ms ahead). 20 ms is about the shortest break
+// heard between two words.
+const PHRASE_SILENCE_MS = 20;
+
+// Voice keys that follow each other only inside one phrase: "figure 3",
+// "molod press", "umniza ask0 item5", "true  ask0", "prize st34",
+// "congratulation prize 5 st56", "bonus 4 st34". (clips.py counts as one
+// phrase any two clips less than 0.1 s apart, so its own figure takes in
+// a tap's " count" ended just before the next tick's word: 35 ms once.)
+const ONE_PHRASE = (a, b) => (a === 'figure' && /^\d$/.test(b))
+  || (['molod', 'umniza', 'true', 'false'].includes(a) && ['press', 'ask0'].includes(b))
+  || (a === 'ask0' && /^item\d$/.test(b))
+  || (a === 'prize' && (b === 'st34' || /^\d$/.test(b)))
+  || (a === 'congratulation' && b === 'prize')
+  || (/^\d$/.test(a) && /^st(34|56)$/.test(b));
+
+// The length in bytes of each clip as the page plays it, by voice key.
+let clipLengths = null;
+async function clipBytes() {
+  if (!clipLengths) {
+    const { stdout } = await run('python3', ['-c', `import sys
+sys.path.insert(0, sys.argv[1])
+import clips
+for clip in clips.load_clips(sys.argv[2]):
+    print(clip.key, clip.length)`, path.dirname(clipsPy), wavs]);
+    clipLengths = Object.fromEntries(stdout.trim().split('\n').map((line) => line.split(' ')).map(([k, n]) => [k, Number(n)]));
+  }
+  return clipLengths;
+}
+
+// A jar's tap point in the lesson: its centre, moved by `nudge` (-1, 0, 1)
+// a few pixels, as a child's taps never land twice on one spot.
+const jarPoint = (k, nudge = 0) => ({
+  x: 241 + 106 * ((k - 1) % 3) + 53 + 4 * nudge,
+  y: 90 + 160 * Math.floor((k - 1) / 3) + 80 + 3 * nudge,
+});
+
+// A jar tap's answer heard `ms` after the tap: a fault over the limit, the
+// stops of the audio around the answer allowed for.
+function tapAnswerFault(ms, stalls, offset) {
+  if (ms === null || ms - delayNear(stalls, offset) <= LIMITS.tapToSoundMs) return [];
+  return [{ what: `a jar tap was heard ${ms} ms later (at most ${LIMITS.tapToSoundMs} ms, with the audio's stops allowed for)` }];
+}
 
 // One tick between two words of the lesson, each the first of a phrase the
 // game started on its clock: `b` comes `seconds` after `a`, give or take
@@ -284,12 +337,13 @@ function recordSound(page, file) {
 }
 
 // Waits until one of the voice keys is heard after byte `from` of the
-// recording; gives the byte offset and the key.
+// recording; gives the byte offset, where the clip ends if played out,
+// and the key.
 async function hear(file, from, seconds, ...keys) {
   try {
     const { stdout } = await run('python3', [clipsPy, 'wait', file, wavs, String(from), String(seconds), ...keys]);
-    const [offset, , key] = stdout.trim().split(/\s+/);
-    return { offset: Number(offset), key };
+    const [offset, end, key] = stdout.trim().split(/\s+/);
+    return { offset: Number(offset), end: Number(end), key };
   } catch (error) {
     const { stdout } = await run('python3', [clipsPy, 'list', file, wavs]);
     throw new Error(`nothing of '${keys.join(' ')}' heard within ${seconds} s after byte ${from}; heard:\n${stdout}`);
@@ -406,6 +460,7 @@ describe(`${engine}: the page, served ${hostKind}`, () => {
       const { words, clips } = await judgeSound(sound, prefix, { expected, tapStarts: [0], stalls, seconds }, into);
       const ticks = judgeTicks(at, stalls, INTRODUCTION_TICKS.slice(0, 2), into);
       figures.firstWordLateMs = into.firstWordLateMs;
+      figures.firstWordsPhraseSilenceMs = into.phraseSilenceMs;
       // Whether this engine tells when its audio is heard, whether it tells
       // the audio's stops (from heard or rendered times), and the stops.
       const block = recording.blocks[0];
@@ -430,6 +485,79 @@ describe(`${engine}: the page, served ${hostKind}`, () => {
       await tapScene(page, LESSON, 780, 30);
       await waitForMark(page, shown(MENU), menus + 1, 10000);
       await openLesson();
+    }
+  });
+
+  // A child taps a jar while the introduction still speaks, which skips
+  // the rest of it, waits for the call to choose, and taps another jar:
+  // the game names it, counts its strawberries one a tick, and praises.
+  // Jar 3 of lesson 1 has the most to count.
+  const JAR = 3;
+  test(`a tap on jar ${JAR} is answered at once, and its strawberries are counted aloud`, { todo: lessonTodo }, async () => {
+    const judgeJar = async (play) => {
+      const prefix = `jar-${play}`;
+      const sound = path.join(out, `${prefix}-sound.raw`);
+      const recording = recordSound(page, sound);
+      // After the call to choose: the tap's phrase, then the count
+      // (jar 3: "figure 3", "1th", "2th", "item3") and the praise, jar 3
+      // being odd.
+      const words = [`item${JAR}`, 'count', 'figure', String(JAR), '1th', '2th', `item${JAR}`, 'molod', 'press'];
+      const found = [];
+      let call = null;
+      let tappedAt = null;
+      let cause = null;
+      try {
+        const skip = jarPoint(1, -1);
+        await tapScene(page, LESSON, skip.x, skip.y);
+        call = await hear(sound, 0, 10, 'letspress');
+        // The child listens to the call to its end.
+        await sleep((1000 * (call.end - call.offset)) / 2 / RATE + 200);
+        const jar = jarPoint(JAR);
+        await tapScene(page, LESSON, jar.x, jar.y);
+        tappedAt = await lastTap(page);
+        let from = call.offset + 2;
+        for (const key of words) {
+          found.push(await hear(sound, from, 10, key));
+          from = found.at(-1).offset + 2;
+        }
+        await sleep(1500);  // "press" to its end
+      } catch (error) {
+        cause = Object.assign(error, { notHeard: true });
+      } finally {
+        await recording.stop();
+      }
+      const stalls = recording.stalls();
+      const into = {};
+      // Judged from the call on: what the introduction said before the
+      // skip took effect depends on when the tap came.
+      // The tap's phrase, "item3 count", is one phrase here (in the quiz a
+      // tap's " count" may follow the question's last word closely).
+      const { words: wordFaults, clips } = await judgeSound(sound, prefix, {
+        expected: ['letspress', ...words], tapStarts: [1], stalls, fromByte: call ? call.offset : 0,
+        phrases: (a, b) => a === `item${JAR}` && b === 'count',
+      }, into);
+      const heardAt = found[0] ? recording.heardAt(found[0].offset) : null;
+      const ms = heardAt === null || tappedAt === null ? null : Math.round(heardAt - tappedAt);
+      figures.jar = { tapToSoundMs: ms, phraseSilenceMs: into.phraseSilenceMs, plays: play, stalls: stallSummary(stalls) };
+      const wordsLaid = wordFaults.length > 0 && wordFaults.every((fault) => explain(fault, stalls).stall);
+      const faults = [...wordFaults, ...clips, ...(found[0] ? tapAnswerFault(ms, stalls, found[0].offset) : [])];
+      return faults.length || cause ? faultsError(faults, stalls, cause, wordsLaid) : null;
+    };
+    for (let play = 1; ; play++) {
+      const error = await judgeJar(play);
+      if (!error) return;
+      if (!error.excusable || play === LESSON_PLAYS) {
+        if (error.excusable) error.message = `the browser's audio stopped by every fault in each of ${play} plays; in the last:\n${error.message}`;
+        throw error;
+      }
+      console.log(`a tap on jar ${JAR}, play ${play}: every fault lies by a stop of the browser's audio; once more:\n${error.message}`);
+      const menus = (await marks(page, shown(MENU))).count;
+      await tapScene(page, LESSON, 780, 30);
+      await waitForMark(page, shown(MENU), menus + 1, 10000);
+      const lessons = (await marks(page, shown(LESSON))).count;
+      await tapScene(page, MENU, 150, menuRow(1));
+      await waitForMark(page, shown(LESSON), lessons + 1, 10000);
+      await sleep(4500);  // into the introduction, past its first digit
     }
   });
 
@@ -574,13 +702,21 @@ function judgeTicks(at, stalls, ticks, into) {
 // What a play's sound says about the game, judged once the play is over
 // and every stop of its audio is known: the words against those expected,
 // every clip whole, cut only by a tap's answer. Gives the faults of each.
-async function judgeSound(sound, prefix, { expected, tapStarts, stalls, seconds = Infinity }, into) {
+async function judgeSound(sound, prefix, { expected, tapStarts, stalls, seconds = Infinity, fromByte = 0, phrases = () => false }, into) {
   const { stdout: list } = await run('python3', [clipsPy, 'list', sound, wavs]);
-  const heard = parseList(list).filter(({ offset }) => offset < seconds * 2 * RATE);
+  const heard = parseList(list).filter(({ offset }) => offset >= fromByte && offset < seconds * 2 * RATE);
+  // The silences inside phrases, between the words that only ever follow
+  // each other in one phrase (and those `phrases` adds).
+  const lengths = await clipBytes();
+  const pairs = heard.slice(1).map((b, i) => [heard[i], b])
+    .filter(([a, b]) => ONE_PHRASE(a.key, b.key) || phrases(a.key, b.key))
+    .map(([a, b]) => [{ ...a, end: a.offset + lengths[a.key] }, b]);
+  const pauses = phraseSilences(pairs, PHRASE_SILENCE_MS);
   // clips.py does not look for the two clips it cannot find (see there).
   const looked = expected.map((key, index) => ({ key, index })).filter(({ key }) => !NOT_LOOKED_FOR.has(key));
   const { matched, faults: words } = compareWords(looked.map(({ key }) => key), heard);
-  fs.writeFileSync(path.join(out, `${prefix}-expected.txt`), `${expected.join('\n')}\n`);
+  // As clips.py reads a narration: each key a phrase of its own, not timed.
+  fs.writeFileSync(path.join(out, `${prefix}-expected.txt`), expected.map((key) => `- ${key}\n`).join(''));
   const compared = await run('python3', [clipsPy, 'check', sound, wavs, path.join(out, `${prefix}-expected.txt`)])
     .catch((error) => error);
   fs.writeFileSync(path.join(out, `${prefix}-clips-compared.txt`), compared.stdout);
@@ -601,9 +737,10 @@ async function judgeSound(sound, prefix, { expected, tapStarts, stalls, seconds 
     into.lessonClips = { heard: Number(summary[1]), whole: Number(summary[2]), replacedByTheNext: Number(summary[3]),
       gaps: Number(summary[4]), cuts: Number(summary[5]) };
   }
-  const pauses = result.stdout.match(/silence between clips of a phrase: median ([\d.]+) ms, max ([\d.]+) ms \((\d+)\)/);
-  if (pauses) into.phraseSilenceMs = { median: Number(pauses[1]), max: Number(pauses[2]), between: Number(pauses[3]) };
-  const clips = clipFaults(parseWhole(result.stdout), tapOffsets);
+  if (pauses.silences.length) {
+    into.phraseSilenceMs = { median: median(pauses.silences), max: Math.max(...pauses.silences), between: pauses.silences.length };
+  }
+  const clips = [...clipFaults(parseWhole(result.stdout), tapOffsets), ...pauses.faults];
   if (!summary || Number(summary[1]) === 0) clips.push({ what: `nothing was heard:\n${result.stdout}` });
   return { words, clips };
 }
@@ -672,10 +809,8 @@ async function playLesson({ prefix, into, busy }) {
   async function journey() {
     let nudge = 0;
     const tapJar = async (k) => {
-      // A child's taps never land twice on one spot.
       nudge = (nudge + 1) % 3;
-      const x = 241 + 106 * ((k - 1) % 3) + 53 + 4 * (nudge - 1);
-      const y = 90 + 160 * Math.floor((k - 1) / 3) + 80 + 3 * (nudge - 1);
+      const { x, y } = jarPoint(k, nudge - 1);
       await tapScene(page, LESSON, x, y);
     };
     const counting = (k) => {
@@ -768,9 +903,7 @@ async function playLesson({ prefix, into, busy }) {
     const heardAt = recording.heardAt(offset);
     if (heardAt === null) return null;
     const ms = Math.round(heardAt - tappedAt);
-    if (ms - delayNear(stalls, offset) > LIMITS.tapToSoundMs) {
-      tapFaults.push({ what: `a jar tap was heard ${ms} ms later (at most ${LIMITS.tapToSoundMs} ms, with the audio's stops allowed for)` });
-    }
+    tapFaults.push(...tapAnswerFault(ms, stalls, offset));
     return ms;
   }).filter((ms) => ms !== null);
   into.jarTapToSoundMs = answered.length ? Math.max(...answered) : null;
@@ -1038,8 +1171,10 @@ describe(`${engine}: figures and screenshots`, () => {
   // Sizes and densities of tablets and phones are Chromium's emulation; the
   // pictures are those of either build, taken once. Each is compared with
   // what it must show: the menu picture, the lesson's own canvas, scaled to
-  // the screen's device pixels; on a phone held upright, the lesson is
-  // covered by the picture that asks for the phone to be turned.
+  // the screen's device pixels; held upright, the reference picture of the
+  // lesson covered by the one that asks for the phone to be turned
+  // (tests/web/golden/). The canvas itself is judged against its reference
+  // once, at the tablet's size.
   test('screenshots at tablet and phone sizes show the scene, scaled sharp', { skip: engine !== 'chromium' && 'Chromium with threads only' }, async () => {
     const sizes = [['tablet-landscape', 1280, 800, 2], ['tablet-portrait', 800, 1280, 2], ['phone', 390, 844, 3]];
     for (const [name, width, height, scale] of sizes) {
@@ -1057,13 +1192,24 @@ describe(`${engine}: figures and screenshots`, () => {
       await waitForMark(page, shown(LESSON), 1, 10000);
       await sleep(4500);
       const lesson = await canvasPixels(page);
-      const lessonShot = await decodePng(page, await page.screenshot(path.join(out, `${name}-lesson.png`)));
+      if (name === 'tablet-landscape') {
+        // What the lesson holds past its first digit (the digit, its jar
+        // and strawberry, every picture come), as a person approved it:
+        // the canvas's own pixels, at half the scene's.
+        figures.lessonScene = assertLikeGolden('lesson-first-digit', writePng(lesson), out,
+          { ...SCENE_TOLERANCE, scale: (2 * lesson.width) / LESSON.width });
+      }
+      const lessonBytes = await page.screenshot(path.join(out, `${name}-lesson.png`));
+      const lessonShot = await decodePng(page, lessonBytes);
       const lessonWrong = onScreen(lessonShot, lesson, await canvasBox(page), scale);
       figures.screenshotPixelsWrong[`${name}-lesson`] = lessonWrong;
-      const box = await canvasBox(page);
       if (height > width) {
-        const area = box.width * box.height * scale * scale;
-        assert.ok(lessonWrong > area / 2, `${name}: the lesson shows, though the phone is upright`);
+        // What the upright screen shows is the picture a person approved,
+        // kept at the page's pixels (the tablet's at half of them, as it
+        // has so many).
+        const golden = name === 'phone' ? 'upright-phone' : `upright-${name}`;
+        const tolerance = { ...UPRIGHT_TOLERANCE, scale: name === 'phone' ? scale : 2 * scale };
+        figures.upright = { ...figures.upright, [name]: assertLikeGolden(golden, lessonBytes, out, tolerance) };
       } else {
         assert.ok(lessonWrong <= SCREEN_SLACK * lessonShot.width * lessonShot.height, `${name}: ${lessonWrong} pixels of the screen are not the lesson's`);
       }

@@ -16,6 +16,8 @@ import { after, before, describe, test } from 'node:test';
 
 import puppeteer from 'puppeteer-core';
 
+import { FAILURE_TOLERANCE, UPRIGHT_TOLERANCE, assertLikeGolden } from './golden.mjs';
+
 const env = (name) => {
   const value = process.env[name];
   if (!value) throw new Error(`${name} is not set`);
@@ -188,6 +190,7 @@ const failures = [
     name: 'no WebAssembly',
     args: ['--js-flags=--jitless'],
     title: 'Этот браузер не может запустить игру',
+    golden: 'failure-no-webassembly',
   },
   ...['zentrovik.js', 'zentrovik.wasm', 'zentrovik.worker.js'].map((file) => ({
     name: `${file} does not come`,
@@ -195,6 +198,9 @@ const failures = [
     title: 'Игра не загрузилась',
     detail: file,
     retry: true,
+    // One of these as the parent sees it; the others differ from it only
+    // in the file named, which is read above.
+    golden: file === 'zentrovik.wasm' && 'failure-not-loaded',
   })),
   // The same where the page takes the game without threads: no isolation
   // headers, and the service worker passed by.
@@ -222,6 +228,7 @@ const failures = [
     title: 'Игра слишком долго не запускается',
     retry: true,
     within: 40000,
+    golden: 'failure-too-slow',
   },
 ];
 
@@ -254,7 +261,7 @@ describe('where the game cannot start, the page says so in words for a parent', 
           { timeout: within - (Date.now() - started), polling: 50 });
         const tookMs = Date.now() - started;
         await sleep(300);
-        await page.screenshot({ path: path.join(out, `failure-${cause.name.replace(/\W+/g, '-')}.png`) });
+        const shot = await page.screenshot({ path: path.join(out, `failure-${cause.name.replace(/\W+/g, '-')}.png`) });
         const shown = await page.evaluate(() => {
           const box = document.querySelector('#failed .window').getBoundingClientRect();
           const hit = document.elementFromPoint(box.left + box.width / 2, box.top + 10);
@@ -282,6 +289,8 @@ describe('where the game cannot start, the page says so in words for a parent', 
         assert.equal(shown.retry, !!cause.retry, 'a second try is offered where it may help');
         if (cause.detail) assert.ok(shown.text.includes(cause.detail), `the file is named:\n${shown.text}`);
         assert.ok(tookMs < within, `shown after ${tookMs} ms`);
+        // And the window as the parent sees it: laid out, legible, nothing over it.
+        if (cause.golden) assertLikeGolden(cause.golden, Buffer.from(shot), out, FAILURE_TOLERANCE);
       } finally {
         await close(browser);
       }
@@ -336,8 +345,12 @@ describe('a phone held upright', () => {
     await tapScene(page, menuScene, 150, lessonRow);
     await waitForMark(page, LESSON, 1, 10000);
     assert.equal(await overlayShown(page), true, 'over the lesson');
-    await sleep(1500);
-    await page.screenshot({ path: path.join(out, 'phone-upright-lesson.png') });
+    // Between the introduction's first digit (4 s in) and its next step
+    // (6 s): what shows through the picture that asks for the phone to be
+    // turned is the same on every run.
+    await sleep(4500);
+    const uprightShot = await page.screenshot({ path: path.join(out, 'phone-upright-lesson.png') });
+    assertLikeGolden('upright-phone', Buffer.from(uprightShot), out, UPRIGHT_TOLERANCE);
     await page.setViewport({ hasTouch: true, ...sideways });
     assert.equal(await overlayShown(page), false, 'turned');
     await page.screenshot({ path: path.join(out, 'phone-turned-lesson.png') });

@@ -158,6 +158,27 @@ export function clipFaults(clips, tapStarts) {
   return faults;
 }
 
+// The silences inside phrases, from pairs of words heard one right after
+// the other in one phrase (each { offset, end, key }: bytes of the
+// recording, `end` where the clip would end played out): the game plays a
+// phrase's clips back to back, so the next starts where the last ends.
+// Gives each silence in milliseconds (an overlap is negative: that is a
+// cut, judged with the clips) and a fault for each over `limitMs`, with
+// the bytes it spans.
+export function phraseSilences(pairs, limitMs) {
+  const silences = [];
+  const faults = [];
+  for (const [a, b] of pairs) {
+    const ms = (1000 * (b.offset - a.end)) / BYTES_PER_SECOND;
+    silences.push(Math.round(10 * ms) / 10);
+    if (ms > limitMs) {
+      faults.push({ what: `'${b.key}' came ${ms.toFixed(1)} ms after '${a.key}' of its phrase ended (at most ${limitMs} ms)`,
+        from: a.end, to: b.offset });
+    }
+  }
+  return { silences, faults };
+}
+
 // A fault is laid to a stop of the audio when one lies within reach of its
 // bytes; says which.
 export function explain(fault, stalls) {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  RATE, STALL_REACH_MS, clipFaults, compareWords, delayNear, explain, heardSeconds, parseWhole, stallsOf,
+  RATE, STALL_REACH_MS, clipFaults, compareWords, delayNear, explain, heardSeconds, parseWhole, phraseSilences, stallsOf,
 } from './speech.mjs';
 
 const at = (seconds) => Math.round(seconds * RATE) * 2;  // a byte offset
@@ -84,4 +84,19 @@ test('a clip cut by the next is a fault unless a tap started the next', () => {
   ]);
   assert.match(faults[0].what, /last 20 ms were cut by '2', which no tap started/);
   assert.equal(clipFaults(clips, [at(2), at(3.48)]).length, 2, 'a tap there excuses the overlap');
+});
+
+test('a silence inside a phrase is measured from where the clip before ends, and one over the limit is a fault', () => {
+  const word = (key, seconds, length) => ({ key, offset: at(seconds), end: at(seconds + length) });
+  const figure = word('figure', 3, 0.5);
+  const pairs = [
+    [figure, word('1', 3.5, 0.6)],
+    [word('item3', 10, 0.8), word('count', 10.84, 1.1)],
+    [word('molod', 20, 0.7), word('press', 20.66, 1)],
+  ];
+  const { silences, faults } = phraseSilences(pairs, 30);
+  assert.deepEqual(silences, [0, 40, -40]);
+  assert.deepEqual(faults, [{ what: "'count' came 40.0 ms after 'item3' of its phrase ended (at most 30 ms)",
+    from: at(10.8), to: at(10.84) }]);
+  assert.deepEqual(phraseSilences(pairs, 40).faults, [], 'the limit itself is no fault');
 });

@@ -151,7 +151,7 @@ test('clips.py finds the decoded clips in a recording, and a cut, a gap and a mi
     assert.match(await whole(gap), /GAP of 20\.0 ms/);
 
     const expected = path.join(dir, 'expected.txt');
-    fs.writeFileSync(expected, `${keys.join('\n')}\n`);
+    fs.writeFileSync(expected, keys.map((key) => `- ${key}\n`).join(''));  // a narration: each key a phrase, not timed
     const missing = recording([...clips.slice(0, 4), ...clips.slice(5)]);
     const checked = await run('python3', [clipsPy, 'check', missing, heard, expected]).catch((e) => e);
     assert.equal(checked.code, 1);
