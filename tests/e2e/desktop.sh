@@ -31,8 +31,6 @@ scaled() { awk -v v="$VIEW" -v x="$1" -v y="$2" 'BEGIN { split(v, a, " ")
   printf "%d %d\n", a[2] + (x + 0.5) * a[1], a[3] + (y + 0.5) * a[1] }'; }
 point_scene() { local x y; read -r x y < <(scaled "$2" "$3"); point "$1" "$x" "$y"; }
 
-jar_point() { echo "$(( 241 + 106 * (($1 - 1) % 3) + 53 )) $(( 90 + 160 * (($1 - 1) / 3) + 80 ))"; }
-
 has_size() { [ "$(size_of "$1")" = "$2" ]; }
 
 # expect_size WHAT ID WxH

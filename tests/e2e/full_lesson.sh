@@ -70,15 +70,17 @@ note_tap() {
     'BEGIN { printf "%.3f %s\n", b / r, k }' >>"$TAPS"
 }
 
-# choose_jar K ANSWER: points at jar K of the 3x3 grid (after moving off it, since
-# only a move in the current phase makes the jar the one under the pointer),
-# moves a little on it, and clicks; the clip ANSWER must answer the click.
+# choose_jar K ANSWER [SHOT]: points at jar K of the 3x3 grid (after moving
+# off it, since only a move in the current phase makes the jar the one under
+# the pointer), moves a little on it, and clicks; the clip ANSWER must answer
+# the click. With SHOT, the scene is taken there just before the click.
 choose_jar() {
   local x y
   read -r x y < <(jar_point "$1")
   point "$LESSON_WINDOW" 120 320
   point "$LESSON_WINDOW" "$x" "$y"
   point "$LESSON_WINDOW" $(( x + 4 )) $(( y + 3 ))
+  [ -n "${3:-}" ] && { settled_shot "$LESSON_WINDOW" "$3" || fail "the grid did not settle"; }
   note_tap "$2"
   xdotool click 1
   log "clicked jar $1 at $(tail -n 1 "$TAPS" | cut -d' ' -f1) s of sound"
@@ -193,10 +195,20 @@ hear 10 letspress
 # --- free choice -------------------------------------------------------------
 ITEMS=()
 for (( d = 1; d <= TOP; d++ )); do ITEMS+=("item$d"); done
+# The first jar is chosen with no star on the bar yet: the window then shows
+# a frame of the reviewed pictures.
+LESSON_NAMES=(- One Two Three)
 round=0
 for jar in "${JARS[@]}"; do
   round=$(( round + 1 ))
-  choose_jar "$jar" "item$jar"
+  if (( round == 1 )); then
+    choose_jar "$jar" "item$jar" "$OUT/03-grid-jar-$jar.png"
+    number_names=(- One Two Three Four Five Six Seven Eight Nine)
+    expect_golden "$OUT/03-grid-jar-$jar.png" \
+      "Lesson${LESSON_NAMES[LESSON]}GridWithJar${number_names[jar]}UnderThePointer"
+  else
+    choose_jar "$jar" "item$jar"
+  fi
   hear 15 figure
   shot "$LESSON_WINDOW" "$OUT/03-choice-$round-jar-$jar.png"
   if (( round < 3 )); then hear $(( 2 * jar + 10 )) press; fi

@@ -534,6 +534,58 @@ stop_recording() {
 
 # --- the lesson's grid ------------------------------------------------------
 
-# jar_point K: the middle of jar K's cell of the 3x3 grid, in scene pixels
-# (its cells are 106 x 160, from 241, 90).
-jar_point() { echo "$(( 241 + 106 * (($1 - 1) % 3) + 53 )) $(( 90 + 160 * (($1 - 1) / 3) + 80 ))"; }
+# jar_point K: the middle of jar K's cell of the 3x3 grid, in scene pixels.
+jar_point() {
+  awk -v k="$1" '$1 == k { print $2, $3; found = 1 } END { exit !found }' \
+    "$ZENTROVIK_SOURCE_DIR/tests/jar-centres.txt"
+}
+
+# --- the reviewed pictures ----------------------------------------------------
+GOLDEN_DIR=$ZENTROVIK_SOURCE_DIR/tests/golden
+
+# golden_frame NAME FILE: the reviewed reference of frame NAME
+# (tests/golden/manifest.txt: the frame it is based on, then the pieces laid
+# over it), put together in FILE.
+golden_frame() {
+  local name=$1 file=$2 line base piece x y
+  line=$(awk -v n="$name" '$1 == n { print; exit }' "$GOLDEN_DIR/manifest.txt")
+  [ -n "$line" ] || { log "no reference frame '$name'"; return 1; }
+  set -- $line
+  base=$2
+  shift 2
+  if [ "$base" = - ]; then
+    convert "$GOLDEN_DIR/$1" -alpha off "$file" || return 1
+    shift 3
+  else
+    golden_frame "$base" "$file" || return 1
+  fi
+  while (( $# >= 3 )); do
+    piece=$1 x=$2 y=$3
+    shift 3
+    convert "$file" "$GOLDEN_DIR/$piece" -geometry "+$x+$y" -composite -alpha off "$file" || return 1
+  done
+}
+
+# menu_frame ROW: the reference frame of the menu with ROW highlighted.
+menu_frame() {
+  local names=(TheTitle LessonOne LessonTwo LessonThree TheWebSite Exit)
+  echo "MenuWith${names[$1]}Highlighted"
+}
+
+# expect_golden SHOT NAME: the screenshot SHOT shows frame NAME exactly as
+# reviewed; beside SHOT go the reference and, on a difference, a picture of it.
+expect_golden() {
+  local shot=$1 name=$2 reference=${1%.png}.expected.png n
+  if ! golden_frame "$name" "$reference"; then
+    fail "the reference frame $name could not be put together"
+    return
+  fi
+  n=$(compare -metric AE "$shot" "$reference" "${shot%.png}.diff.png" 2>&1 >/dev/null)
+  n=${n%% *}
+  if [ "$n" = 0 ]; then
+    rm -f "${shot%.png}.diff.png"
+    pass "$(basename "$shot") shows $name as reviewed"
+  else
+    fail "$(basename "$shot") differs from the reviewed $name in ${n} pixels (see ${shot%.png}.diff.png)"
+  fi
+}

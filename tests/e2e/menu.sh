@@ -19,6 +19,7 @@ check "menu WM_CLASS is zentrovik" [ "$(wm_class "$MENU")" = '"zentrovik", "zent
 check "menu client area is 300x360" [ "$(size_of "$MENU")" = 300x360 ]
 check "exactly one menu window is shown" [ "$(list_windows | awk -F'\t' -v n="$MENU_CAPTION" '$2 == n' | wc -l)" = 1 ]
 settled_shot "$MENU" "$PLAIN" || fail "the menu did not settle"
+expect_golden "$PLAIN" MenuWithNoRowHighlighted
 # Nothing is highlighted yet: the first Down must light the title row, so
 # any highlight seen before it would be a fault (checked below).
 
@@ -39,12 +40,14 @@ Up 4
 Up 3
 EOF
 shot "$MENU" "$OUT/menu-key-row3.png"
+expect_golden "$OUT/menu-key-row3.png" "$(menu_frame 3)"
 
 # The pointer: Y in the menu -> highlighted row (rows are 60 pixels high).
 while read -r y row; do
   point "$MENU" 150 "$y"
   expect_lit "pointer at y=$y" "$row"
   shot "$MENU" "$OUT/menu-row$row.png"
+  expect_golden "$OUT/menu-row$row.png" "$(menu_frame "$row")"
 done <<'EOF'
 30 0
 59 0

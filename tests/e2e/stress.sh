@@ -28,9 +28,6 @@ if grep -qaE '__(asan|tsan)_init' "$ZENTROVIK"; then
   log "the game is a sanitizer build"
 fi
 
-# jar_point K: the middle of jar K's cell, in scene pixels.
-jar_point() { echo "$(( 241 + 106 * (($1 - 1) % 3) + 53 )) $(( 90 + 160 * (($1 - 1) / 3) + 80 ))"; }
-
 # choose_jar K: moves off jar K, onto it and a little on it, and clicks.
 choose_jar() {
   local x y
