@@ -78,9 +78,9 @@ void ComposeFrame(benchmark::State& state, const TScene* scene) {
 
 // Jar centres in the lesson window for the pointer figures.
 void JarCentre(int jar, int& x, int& y) {
-  const TGridGeometry grid = F1fig->GridGeometry();
-  x = grid.Left + ((jar - 1) % 3) * grid.CellWidth + grid.CellWidth / 2;
-  y = grid.Top + ((jar - 1) / 3) * grid.CellHeight + grid.CellHeight / 2;
+  const platform::TRect cell = F1fig->GridGeometry().Cell(jar);
+  x = cell.Left + cell.Width() / 2;
+  y = cell.Top + cell.Height() / 2;
 }
 
 void EnterFreeChoice() {

@@ -26,7 +26,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 
-import { freePort } from '../tests/web/engines.mjs';
+import { freePort, jarCentre } from '../tests/web/engines.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const puppeteer = createRequire(path.join(root, 'tests/web/package.json'))('puppeteer-core');
@@ -206,7 +206,7 @@ export async function measurePhone(site) {
     // The jars answer once the introduction has asked for a tap.
     const asks = await hear(clipsOf(site), sound, first.offset + 2, 40, 'letspress');
     await sleep(2500);
-    await tapScene(page, LESSON, 241 + 106 + 53, 90 + 80);
+    await tapScene(page, LESSON, jarCentre(2).x, jarCentre(2).y);
     const jarTappedAt = await lastTap(page);
     const jar = await hear(clipsOf(site), sound, asks.offset + 2, 15, 'item2');
     figures.jarTapToSoundMs = Math.round(recording.heardAt(jar.offset) - jarTappedAt);

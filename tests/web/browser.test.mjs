@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { freePort, launch as launchEngine, variantNamed } from './engines.mjs';
+import { freePort, jarCentre, launch as launchEngine, variantNamed } from './engines.mjs';
 import { SCENE_TOLERANCE, UPRIGHT_TOLERANCE, assertLikeGolden, writePng } from './golden.mjs';
 import {
   RATE, clipFaults, compareWords, delayNear, explain, heardSeconds, parseList, parseWhole, phraseSilences, stallsOf,
@@ -121,8 +121,8 @@ for clip in clips.load_clips(sys.argv[2]):
 // A jar's tap point in the lesson: its centre, moved by `nudge` (-1, 0, 1)
 // a few pixels, as a child's taps never land twice on one spot.
 const jarPoint = (k, nudge = 0) => ({
-  x: 241 + 106 * ((k - 1) % 3) + 53 + 4 * nudge,
-  y: 90 + 160 * Math.floor((k - 1) / 3) + 80 + 3 * nudge,
+  x: jarCentre(k).x + 4 * nudge,
+  y: jarCentre(k).y + 3 * nudge,
 });
 
 // A jar tap's answer heard `ms` after the tap: a fault over the limit, the

@@ -19,6 +19,17 @@ import { pathToFileURL } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
 
+// The middle of jar k's cell in the lesson's grid, in scene pixels, as the
+// desktop's harness has it too (tests/jar-centres.txt).
+const jarCentres = new Map(fs.readFileSync(new URL('../jar-centres.txt', import.meta.url), 'utf8')
+  .split('\n').filter((line) => /^\d/.test(line))
+  .map((line) => line.trim().split(/\s+/).map(Number)).map(([k, x, y]) => [k, { x, y }]));
+export function jarCentre(k) {
+  const centre = jarCentres.get(k);
+  if (!centre) throw new Error(`no jar ${k} in tests/jar-centres.txt`);
+  return centre;
+}
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Waits until `predicate(...args)`, run in the page, is true. A page that
