@@ -22,9 +22,11 @@ open_menu "$GAME" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$SOUND" PATH="$OUT/bin
 log "menu on screen $(seconds $(( $(now_ms) - started ))) s after the start"
 check "menu client area is 300x360" [ "$(size_of "$MENU")" = 300x360 ]
 settled_shot "$MENU" "$PLAIN" || fail "the menu did not settle"
+expect_golden "$PLAIN" MenuWithNoRowHighlighted
 point "$MENU" 150 90
 expect_lit "pointer over lesson 1" 1
 shot "$MENU" "$OUT/menu-lesson1-lit.png"
+expect_golden "$OUT/menu-lesson1-lit.png" "$(menu_frame 1)"
 
 click_at "$MENU" 150 90
 if LESSON=$(wait_window "$LESSON_CAPTION" 15); then
