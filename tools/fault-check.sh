@@ -41,7 +41,7 @@ TESTS[jar-orange-digit]=$SCENE_TESTS
 WHAT[jar-orange-digit]="the jar under the pointer shows the next digit in orange"
 TESTS[extra-strawberry]=$SCENE_TESTS
 WHAT[extra-strawberry]="every jar of the grid holds one strawberry too many"
-TESTS[menu-hint-row]='^(MainMenu|Golden)\.'
+TESTS[menu-hint-row]='^(MainMenu|Golden)\.|^e2e_menu$'
 WHAT[menu-hint-row]="the menu's hint stands beside the row below the one highlighted"
 TESTS[wrong-number-clip]='^Voices\.|^e2e_full_lesson_3$'
 WHAT[wrong-number-clip]="the number 7 is spoken with the clip of eight"
@@ -141,8 +141,8 @@ run_tests() {
 declare -A RESULT RAN SECONDS_TAKEN
 status=0
 if (( control )); then
-  regex=$(for f in "${faults[@]}"; do printf '%s|' "${TESTS[$f]}"; done)
-  regex=${regex%|}
+  # Each fault's expression once: ctest finds nothing with one too long.
+  regex=$(for f in "${faults[@]}"; do printf '%s\n' "${TESTS[$f]}"; done | sort -u | paste -sd '|')
   echo "== none: the same tests without a fault"
   t0=$SECONDS
   build ""
