@@ -2,7 +2,7 @@
 # Lighthouse (npm, pinned in bench/lighthouse/package-lock.json) on the
 # built site, with its mobile profile, the site served as a common static
 # host serves it (gzip for text, JavaScript, WebAssembly and JSON; no
-# isolation headers). The profile's slow phone and network are applied to
+# headers of the site's). The profile's slow phone and network are applied to
 # the browser while it loads the page (its "devtools" method), not
 # simulated afterwards from a fast load: loaded fast, the game takes the
 # screen from the splash within a few hundred milliseconds, before Chromium

@@ -3,7 +3,7 @@
 // install), with the CPU slowed four times through the DevTools protocol,
 // as a phone held sideways (915x412, touch); the site served as a common
 // static host serves it (gzip for text, JavaScript, WebAssembly and JSON,
-// nothing for the speech, no isolation headers) through a link modelled at
+// nothing for the speech, no headers of the site's) through a link modelled at
 // the server for every requester, service workers included: each answer
 // one 150 ms round trip after its request, all sharing 1.6 Mbit/s.
 //
@@ -212,8 +212,6 @@ export async function measurePhone(site) {
     figures.jarTapToSoundMs = Math.round(recording.heardAt(jar.offset) - jarTappedAt);
     figures.clipsSkipped = await skippedClips(page);
     await recording.stop();
-    figures.build = await page.evaluate(() => performance.getEntriesByType('mark').map((m) => m.name)
-      .filter((n) => n.startsWith('zentrovik-build-')).map((n) => n.slice('zentrovik-build-'.length)).join(' '));
     // Whatever the service worker keeps for the next visit is part of the
     // first one's bytes.
     await sleep(10000);
@@ -229,11 +227,9 @@ export async function measurePhone(site) {
     figures.repeatVisitMenuMs = Math.round((await waitForMark(again, MENU.mark)) - askedAgain);
     figures.repeatVisitBytesBeforeMenu = servedBytes(log, before);
     figures.repeatVisitMarks = await startMarks(again);
-    // Then the service worker may keep the other build for the visit after.
+    // And what comes down after it, in its first seconds.
     await sleep(3000);
     figures.repeatVisitBytes = servedBytes(log, before);
-    figures.repeatVisitBuild = await again.evaluate(() => performance.getEntriesByType('mark').map((m) => m.name)
-      .filter((n) => n.startsWith('zentrovik-build-')).map((n) => n.slice('zentrovik-build-'.length)).join(' '));
     await again.close();
   } finally {
     await browser.close();
@@ -256,7 +252,6 @@ function print(figures) {
     ['repeat visit: menu drawn (ms)', figures.repeatVisitMenuMs],
     ['repeat visit: bytes before the menu, and in its first 3 s', `${figures.repeatVisitBytesBeforeMenu}, ${figures.repeatVisitBytes}`],
     ['jar tap to sound (ms)', figures.jarTapToSoundMs],
-    ['builds run (first, repeat)', `${figures.build}, ${figures.repeatVisitBuild}`],
     ['first visit: marks (ms after navigation)', JSON.stringify(figures.firstVisitMarks)],
     ['repeat visit: marks (ms after navigation)', JSON.stringify(figures.repeatVisitMarks)],
   ];

@@ -12,21 +12,12 @@ list(GET ZENTROVIK_WEB_LIBS 2 web_sdl)
 list(GET ZENTROVIK_WEB_LIBS 3 web_ogg)
 list(GET ZENTROVIK_WEB_LIBS 4 web_vorbis)
 
-# Two builds of the same game: with threads, which share the memory, so
-# that everything is built for it (zentrovik.js, .wasm and .worker.js); and
-# without, for the browsers that give a page no shared memory
-# (zentrovik-single.js and .wasm), with its own set of the libraries.
-# Exceptions are JavaScript's, which let the loop's hand-over to the
-# browser pass through C++ frames without running their clean-ups.
 set(ZENTROVIK_WEB_PICTURES "" CACHE PATH
     "Folder of the pictures recompressed for the page (tools/web.sh); the list's own where empty")
 set(ZENTROVIK_WEB_LATE_PICTURES "${PROJECT_SOURCE_DIR}/platform/web/late-pictures.list" CACHE FILEPATH
     "The pictures that come after the program, in the order they are sent; none where empty")
-option(ZENTROVIK_WEB_THREADS "Build the web game with threads and shared memory" ON)
-if(ZENTROVIK_WEB_THREADS)
-  add_compile_options(-pthread)
-  add_link_options(-pthread)
-endif()
+# Exceptions are JavaScript's, which let the loop's hand-over to the
+# browser pass through C++ frames without running their clean-ups.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
@@ -38,40 +29,25 @@ target_link_libraries(zentrovik_web_libraries INTERFACE
   ${web_sdl}/lib/libSDL2.a ${web_png}/lib/libpng16.a ${web_zlib}/lib/libz.a
   ${web_vorbis}/lib/libvorbis.a ${web_ogg}/lib/libogg.a)
 
-# The page's program.
-#  - With threads, a pool of workers is made before the program starts, because a thread
-#    asked for while the main thread has not yet returned to the browser
-#    waits for a worker that the browser cannot start until then. One
-#    thread starts that early: the picture decoder, which start-up waits
-#    for. Later threads (the clip preparer, once the menu is up; the
-#    speaker's; the device's idle watch; one per phrase) get a worker as
-#    they come; a worker whose thread has ended serves the next.
-#    Each worker in the pool delays the start, so the pool is no bigger.
-#  - Without threads, each phrase runs as a fiber (platform/web/single),
-#    which takes Asyncify: only the functions a fiber can be suspended in
-#    are rewritten for it, the rest of the game runs as it is (a sixth
-#    less code). Asyncify finds those that reach the fibers' switch by
-#    direct calls, or through the runtime's calls that may throw (invoke_*:
-#    the phrase player's, down to the wait for a clip, and the scheduler);
-#    the fibers' own entry, which calls its worker through a pointer, is
+# The page's program (zentrovik.js and .wasm).
+#  - Each phrase runs as a fiber (platform/web/Threads.cpp), which takes
+#    Asyncify: only the functions a fiber can be suspended in are
+#    rewritten for it, the rest of the game runs as it is (a sixth less
+#    code). Asyncify finds those that reach the fibers' switch by direct
+#    calls, or through the runtime's calls that may throw (invoke_*: the
+#    phrase player's, down to the wait for a clip, and the scheduler); the
+#    fibers' own entry, which calls its worker through a pointer, is
 #    named. No other call through a pointer is made on a fiber's stack.
 #  - No eval and no code made from strings, so the page's policy can
-#    forbid them; only for the web and its workers.
+#    forbid them.
 #  - The memory starts at what the game needs and may grow.
 #  - The functions' names go to a map beside the program, not into it, for
 #    tools/wasm-parts.py to tell what the program's bytes are.
-set(ZENTROVIK_WEB_THREAD_POOL 1)
 function(zentrovik_web_executable target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
-  if(ZENTROVIK_WEB_THREADS)
-    target_link_options(${target} PRIVATE -sENVIRONMENT=web,worker
-      -sPTHREAD_POOL_SIZE=${ZENTROVIK_WEB_THREAD_POOL})
-  else()
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME "${target}-single")
-    target_link_options(${target} PRIVATE -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT
-      "-sASYNCIFY_IMPORTS=@${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-imports.json"
-      "-sASYNCIFY_ADD=@${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-add.json")
-  endif()
+  target_link_options(${target} PRIVATE -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT
+    "-sASYNCIFY_IMPORTS=@${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-imports.json"
+    "-sASYNCIFY_ADD=@${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-add.json")
   target_link_options(${target} PRIVATE
     -sDYNAMIC_EXECUTION=0
     -sINITIAL_MEMORY=96MB

@@ -2,17 +2,14 @@
 # Builds zlib, libpng, SDL2, libogg and libvorbis's decoder for WebAssembly from Debian's own source
 # packages and prints the folders they are installed in.
 #
-#   bash tools/web-libs.sh          for the game with threads
-#   bash tools/web-libs.sh single   for the game without threads
+#   bash tools/web-libs.sh
 #
 # Each library is built once per source version, compiler version and
 # recipe, under $ZENTROVIK_CACHE/emscripten (default ~/.cache/zentrovik), so
-# a second build costs nothing. The threaded game's libraries are compiled
-# with -pthread: its threads share the WebAssembly memory, and the linker
-# refuses objects built without atomics. The single-threaded game, for
-# browsers that give a page no shared memory, gets a second set built
-# without, where the linker refuses the atomics. Needs emcc (Debian's
-# emscripten package).
+# a second build costs nothing. The game has no threads of the browser's
+# (its phrases are fibers of the page's one thread), and the libraries are
+# built without them: the linker refuses objects built with atomics into a
+# program without shared memory. Needs emcc (Debian's emscripten package).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,19 +18,15 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 export EMCC_SKIP_SANITY_CHECK=1
 emcc_version=$(emcc -dumpversion)
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
-variant=${1:-threads}
-case "$variant" in
-  threads) flags="-O2 -pthread" suffix="" sdl_threads=ON ;;
-  single) flags="-O2" suffix="-single" sdl_threads=OFF ;;
-  *) echo "usage: bash tools/web-libs.sh [threads|single]" >&2; exit 2 ;;
-esac
+[ $# -eq 0 ] || { echo "usage: bash tools/web-libs.sh" >&2; exit 2; }
+flags="-O2"
 
 log() { echo "web-libs: $*" >&2; }
 
 # A library's folder under the cache; the recipe is written beside it and a
 # changed recipe builds it again.
 prefix_for() {
-  echo "$cache/emscripten/emcc-$emcc_version/$1$suffix"
+  echo "$cache/emscripten/emcc-$emcc_version/$1"
 }
 is_built() {
   [ -f "$1/.built" ] && [ "$(cat "$1/.built")" = "$2" ]
@@ -80,14 +73,14 @@ if ! is_built "$png_prefix" "$png_recipe"; then
   echo "$png_recipe" >"$png_prefix/.built"
 fi
 
-# SDL with only what the game uses: video (the canvas), events, timers,
-# threads (in the threaded game) and the shell, and of its audio the reading and converting of
-# WAVE clips. The page plays the sound itself (platform/web/AudioOutput.cpp),
+# SDL with only what the game uses: video (the canvas), events, timers
+# and the shell, and of its audio the reading and converting of WAVE
+# clips. The page plays the sound itself (platform/web/SoundChannel.cpp),
 # so SDL's own Web Audio output, filled on the page's main thread, is never
 # opened.
 sdl_prefix=$(prefix_for "$(basename "$sdl_src")")
 sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
-  -DSDL_ATOMIC=ON "-DSDL_THREADS=$sdl_threads" "-DSDL_PTHREADS=$sdl_threads" -DSDL_AUDIO=ON -DSDL_VIDEO=ON -DSDL_EVENTS=ON
+  -DSDL_ATOMIC=ON -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF -DSDL_AUDIO=ON -DSDL_VIDEO=ON -DSDL_EVENTS=ON
   -DSDL_TIMERS=ON -DSDL_FILE=ON -DSDL_MISC=ON -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF
   -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_FILESYSTEM=OFF
   -DSDL_LOADSO=OFF -DSDL_CPUINFO=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_DISKAUDIO=OFF
@@ -101,7 +94,7 @@ sdl_lean="-DSDL_HAVE_BLIT_0=0 -DSDL_HAVE_BLIT_1=0 -DSDL_HAVE_BLIT_N_RGB565=0 -DS
 sdl_recipe="sdl $flags $sdl_lean ${sdl_options[*]}"
 if ! is_built "$sdl_prefix" "$sdl_recipe"; then
   log "building SDL2 from $sdl_src (a few minutes on two cores)"
-  work="$cache/emscripten/scratch/$(basename "$sdl_src")$suffix"
+  work="$cache/emscripten/scratch/$(basename "$sdl_src")"
   rm -rf "$work" "$sdl_prefix"
   mkdir -p "$work"
   # Its configure step links a small program for each of some hundred

@@ -6,8 +6,8 @@
 
 Files go out gzip-compressed where the browser accepts it, as a host would
 send them. The headers of the site's _headers file are sent too, unless
---plain is given: then the server sends none of its own (no isolation, no
-policy), as the simplest static host does, and the page must manage alone.
+--plain is given: then the server sends none of its own (no policy), as
+the simplest static host does, and the page must manage alone.
 --gzip names the endings compressed (".js,.wasm"; default: every text file,
 the program and the speech). --link models a slow network here, for every
 requester alike, service workers included: each answer starts one round

@@ -31,7 +31,6 @@ export NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 
 libs=$(bash tools/web-libs.sh)
-single_libs=$(bash tools/web-libs.sh single)
 # ZENTROVIK_WEB_BUILD puts the build elsewhere, so that two builds of one clone can live side by side.
 build=${ZENTROVIK_WEB_BUILD:-$root/build-web}
 site=$build/site
@@ -53,28 +52,22 @@ done | xargs -P "$jobs" -I{} sh -c '
   if [ "$(stat -c %s "$kept")" -lt "$(stat -c %s "$1")" ]; then cp "$kept" "$3/$(basename "$1")"; else cp "$1" "$3/"; fi
 ' _ {} "$packed" "$pictures"
 
-# The game twice: with threads, and without for browsers that give a page
-# no shared memory.
+# The game, one program for every browser.
 echo "== web: the game"
 emcmake cmake -S . -B "$build/game" -DCMAKE_BUILD_TYPE=Release -DZENTROVIK_TESTS=OFF \
-  -DZENTROVIK_WERROR=ON -DZENTROVIK_WEB_THREADS=ON "-DZENTROVIK_WEB_LIBS=$libs" "-DZENTROVIK_WEB_PICTURES=$pictures" >/dev/null
+  -DZENTROVIK_WERROR=ON "-DZENTROVIK_WEB_LIBS=$libs" "-DZENTROVIK_WEB_PICTURES=$pictures" >/dev/null
 cmake --build "$build/game" -j"$jobs"
-echo "== web: the game without threads"
-emcmake cmake -S . -B "$build/game-single" -DCMAKE_BUILD_TYPE=Release -DZENTROVIK_TESTS=OFF \
-  -DZENTROVIK_WERROR=ON -DZENTROVIK_WEB_THREADS=OFF "-DZENTROVIK_WEB_LIBS=$single_libs" "-DZENTROVIK_WEB_PICTURES=$pictures" >/dev/null
-cmake --build "$build/game-single" -j"$jobs"
 
 echo "== web: the site"
 rm -rf "$site"
 mkdir -p "$site/icons"
-cp "$build/game/zentrovik.js" "$build/game/zentrovik.wasm" "$build/game/zentrovik.worker.js" "$site/"
-cp "$build/game-single/zentrovik-single.js" "$build/game-single/zentrovik-single.wasm" "$site/"
-# Both read the one speech file: the clips, Vorbis-coded, in the order a
-# first lesson needs them. They are decoded again by the program's own code
+cp "$build/game/zentrovik.js" "$build/game/zentrovik.wasm" "$site/"
+# The speech file: the clips, Vorbis-coded, in the order a first lesson
+# needs them. They are decoded again by the program's own code
 # (under Node.js), judged against the WAVE files, and kept as the page will
 # play them in test-data/wav/, where the browser tests look for them.
 python3 tools/web-voice.py assets/resources.list "$site/voice.bin" \
-  "$build/game-single/zentrovik_voice_decode.js" "$build/test-data/wav"
+  "$build/game/zentrovik_voice_decode.js" "$build/test-data/wav"
 # And the pictures the menu does not show, in the order a lesson needs them.
 python3 tools/web-pictures.py assets/resources.list platform/web/late-pictures.list "$pictures" "$site/pictures.bin"
 pages=platform/web/site
@@ -82,8 +75,8 @@ pages=platform/web/site
 # that start the game go out as one file, page.js, in this order, so that
 # a phone asks for fewer files before it can ask for the game; failure.js
 # stays apart, in older JavaScript, for browsers that cannot read the rest.
-cp "$pages/failure.js" "$pages/speaker.js" "$site/"
-cat "$pages/screen.js" "$pages/sound.js" "$pages/download.js" "$pages/isolation.js" "$pages/loader.js" \
+cp "$pages/failure.js" "$site/"
+cat "$pages/screen.js" "$pages/sound.js" "$pages/download.js" "$pages/loader.js" \
   >"$site/page.js"
 cp "$pages/zentrovik.css" "$pages/manifest.webmanifest" "$site/"
 # The page's one script of its own, which asks for the program early, is
@@ -100,12 +93,10 @@ cp assets/png/mainicon.png "$site/icons/icon-32.png"
 for size in 192 512; do
   rsvg-convert -w "$size" -h "$size" assets/art/mainicon.svg -o "$site/icons/icon-$size.png"
 done
-sed -e "s/@WASM_BYTES@/$(stat -c %s "$site/zentrovik.wasm")/" \
-  -e "s/@SINGLE_WASM_BYTES@/$(stat -c %s "$site/zentrovik-single.wasm")/" -e "s|@PRELOAD_HASH@|$preload_hash|" \
+sed -e "s/@WASM_BYTES@/$(stat -c %s "$site/zentrovik.wasm")/" -e "s|@PRELOAD_HASH@|$preload_hash|" \
   "$pages/index.html" >"$site/index.html"
-# The service worker keeps every file, of the two builds only the one the
-# browser runs; its cache is named after their contents, so a new build
-# replaces the old cache on the next visit.
+# The service worker keeps every file; its cache is named after their
+# contents, so a new build replaces the old cache on the next visit.
 python3 - "$site" "$pages/sw.js" <<'PY'
 import hashlib, json, os, sys
 site, template = sys.argv[1], sys.argv[2]
@@ -116,13 +107,10 @@ digest = hashlib.sha256()
 for name in files:
     with open(os.path.join(site, name), "rb") as f:
         digest.update(name.encode() + b"\0" + f.read())
-builds = ["zentrovik.js", "zentrovik.wasm", "zentrovik.worker.js", "zentrovik-single.js",
-          "zentrovik-single.wasm"]
-entries = ["./"] + [name for name in files if name != "index.html" and name not in builds]
+entries = ["./"] + [name for name in files if name != "index.html"]
 with open(template, encoding="utf-8") as f:
     text = f.read()
-text = (text.replace("@VERSION@", digest.hexdigest()[:16]).replace("@FILES@", json.dumps(entries))
-        .replace("@BUILD_FILES@", json.dumps(builds)))
+text = text.replace("@VERSION@", digest.hexdigest()[:16]).replace("@FILES@", json.dumps(entries))
 with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as f:
     f.write(text)
 PY

@@ -5,7 +5,7 @@
 // every paint is done by the step that changed something.
 #include <SDL.h>
 #include <emscripten.h>
-#include <emscripten/threading.h>
+#include <emscripten/eventloop.h>
 
 #include "platform/Forms.h"
 #include "platform/SoundChannel.h"
@@ -24,8 +24,7 @@ void TApplication::Run() {
   if (mainForm_ == nullptr) return;
   mainForm_->Show();
   // The sound is wanted a second after a lesson opens at the earliest; the
-  // clips are converted, and the workers of later threads made, once the
-  // first window is up.
+  // clips are converted once the first window is up.
   BeginSoundPreparation();
   PrepareThreads();
 
@@ -57,18 +56,12 @@ void TApplication::Run() {
     stepQueued = true;
     emscripten_set_timeout(step, 0, nullptr);
   };
-  // SDL calls this as it queues an event: on the main thread for input, and
-  // on whichever thread posts one otherwise (with threads). Polling queues a marker event
-  // of SDL's own each time; waking for it would poll for ever.
+  // SDL calls this as it queues an event, on the page's one thread.
+  // Polling queues a marker event of SDL's own each time; waking for it
+  // would poll for ever.
   SDL_AddEventWatch(
       [](void*, SDL_Event* event) {
         if (event->type == SDL_POLLSENTINEL) return 0;
-#if defined(__EMSCRIPTEN_PTHREADS__)
-        if (!emscripten_is_main_runtime_thread()) {
-          emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, queueStep);
-          return 0;
-        }
-#endif
         queueStep();
         return 0;
       },

@@ -1,9 +1,7 @@
-// The web page in a real browser, one engine variant per run
-// (ZENTROVIK_ENGINE): Chromium, Firefox ESR or WebKitGTK, each driven and
-// set up as tests/web/engines.mjs tells, so that the page takes the game
-// with threads or the one without. Run by tests/web/run.sh, which serves
-// the site on the variant's kind of host with the tests' probes
-// (tests/web/hooks/) and sets the environment.
+// The web page in a real browser, one engine per run (ZENTROVIK_ENGINE):
+// Chromium, Firefox ESR or WebKitGTK, each driven as tests/web/engines.mjs
+// tells. Run by tests/web/run.sh, which serves the site with the tests'
+// probes (tests/web/hooks/) and sets the environment.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -11,7 +9,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { freePort, jarCentre, launch as launchEngine, variantNamed } from './engines.mjs';
+import { freePort, jarCentre, launch as launchEngine } from './engines.mjs';
 import { SCENE_TOLERANCE, UPRIGHT_TOLERANCE, assertLikeGolden, writePng } from './golden.mjs';
 import {
   RATE, clipFaults, compareWords, delayNear, explain, heardSeconds, parseList, parseWhole, phraseSilences, stallsOf,
@@ -46,25 +44,10 @@ const figures = { engine };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const variant = variantNamed(engine);
-const { driver, build } = variant;
-// The page is isolated unless neither the host nor the service worker
-// sends it the headers.
-const isolated = variant.host === 'headers' || !variant.bypassServiceWorker;
 const launch = () => launchEngine(engine);
 const close = async (browser) => {
   if (browser) await browser.close();
 };
-
-// Known faults of the page's sound, run and reported but not failing the
-// run until mended:
-// - WebKitGTK with its shared-memory switch (not run by default): it lets
-//   some workers fail to start with no more said, at random (a two-line
-//   worker too), so a thread of the game may never run and the lesson
-//   stays silent.
-const lessonTodo = {
-  webkit: 'WebKitGTK with the switch fails to start some workers',
-}[engine] || false;
 
 // Up to this many plays of a lesson, where every fault of a play lies within
 // reach of a stop of the browser's audio (speech.mjs): on a shared test
@@ -85,10 +68,10 @@ const LIMITS = { tapToSoundMs: 300, tapToLessonMs: 1000, firstWordLateMs: 1000 }
 // It is measured in the recording of the page's own audio graph, ahead of
 // the browser's output, whose latency therefore adds nothing; a stop of
 // the browser's audio nearby excuses it, as it does a word. Every engine
-// and build played its phrases sample for sample, 0.0 ms (a jar's count,
-// the first words, and two whole lessons, one with the main thread held),
-// while a word held back 120 ms after the one before left 27 to 75 ms
-// (the game writes some 90 ms ahead). 20 ms is about the shortest break
+// played its phrases sample for sample, 0.0 ms (a jar's count, the first
+// words, and two whole lessons, one with the main thread held), while a
+// word held back 120 ms after the one before left 27 to 75 ms (the game
+// writes some 90 ms ahead). 20 ms is about the shortest break
 // heard between two words.
 const PHRASE_SILENCE_MS = 20;
 
@@ -143,18 +126,6 @@ const INTRODUCTION_TICKS = [
   { a: 'figure2', b: 'figure3', seconds: 5 },
   { a: 'figure3', b: 'letspress', seconds: 5 },
 ];
-
-// The files of each build of the game; the rest of the site is common.
-const buildFiles = {
-  threads: ['zentrovik.js', 'zentrovik.wasm', 'zentrovik.worker.js'],
-  single: ['zentrovik-single.js', 'zentrovik-single.wasm'],
-};
-// The builds the page has started, by their marks.
-const buildsStarted = (page) => page.evaluate(() => performance.getEntriesByType('mark')
-  .map((m) => m.name).filter((n) => n.startsWith('zentrovik-build-')).map((n) => n.slice('zentrovik-build-'.length)));
-async function assertBuild(page, what = '') {
-  assert.deepEqual(await buildsStarted(page), [build], `the page takes the ${build} build${what}`);
-}
 
 // What the page did that it should not, from the probes: errors, blocked
 // content, requests leaving the machine.
@@ -327,9 +298,9 @@ function recordSound(page, file) {
   };
   // Where the browser's audio stopped while the page's clock ran on, and
   // for how long (see speech.mjs). Nothing of the game's on the audio
-  // thread can wait (it copies samples out of a ring, or the browser plays
-  // its clips whole), so this is the browser or the machine holding that
-  // thread, or the sound server holding the browser. The game meanwhile
+  // thread can wait (the browser plays its clips whole), so this is the
+  // browser or the machine holding that thread, or the sound server holding
+  // the browser. The game meanwhile
   // keeps its phrases to the page's clock: a word due in the stop is heard
   // late, cut, or not at all.
   state.stalls = () => stallsOf(state.blocks, state.bytes);
@@ -351,8 +322,7 @@ async function hear(file, from, seconds, ...keys) {
 }
 
 // --- the page under its own policy ------------------------------------------
-const hostKind = variant.host === 'plain' ? 'with no headers at all' : 'with the headers a host sends';
-describe(`${engine}: the page, served ${hostKind}`, () => {
+describe(`${engine}: the page, served with the headers a host sends`, () => {
   let browser;
   let page;
   before(async () => {
@@ -363,9 +333,8 @@ describe(`${engine}: the page, served ${hostKind}`, () => {
   });
   after(() => close(browser));
 
-  test(`is ${isolated ? '' : 'not '}isolated, takes the ${build} build, keeps to its policy, and asks nothing of other hosts`, async () => {
-    assert.equal(await page.evaluate(() => window.crossOriginIsolated), isolated);
-    await assertBuild(page);
+  test('asks for no isolation, keeps to its policy, and asks nothing of other hosts', async () => {
+    assert.equal(await page.evaluate(() => window.crossOriginIsolated), false);
     const seen = await misdeeds(page);
     assert.deepEqual(seen, { errors: [], violations: [], foreign: [] });
     const stored = await page.evaluate(() => localStorage.length + sessionStorage.length + document.cookie.length);
@@ -434,7 +403,7 @@ describe(`${engine}: the page, served ${hostKind}`, () => {
   });
 
   // Heard in every engine: the whole lesson is played in fewer (below).
-  test('the lesson\'s first words are heard at their ticks, each whole', { todo: lessonTodo }, async () => {
+  test('the lesson\'s first words are heard at their ticks, each whole', async () => {
     const judgeFirstWords = async () => {
       const { sound, prefix, recording } = firstWords;
       let cause = null;
@@ -493,7 +462,7 @@ describe(`${engine}: the page, served ${hostKind}`, () => {
   // the game names it, counts its strawberries one a tick, and praises.
   // Jar 3 of lesson 1 has the most to count.
   const JAR = 3;
-  test(`a tap on jar ${JAR} is answered at once, and its strawberries are counted aloud`, { todo: lessonTodo }, async () => {
+  test(`a tap on jar ${JAR} is answered at once, and its strawberries are counted aloud`, async () => {
     const judgeJar = async (play) => {
       const prefix = `jar-${play}`;
       const sound = path.join(out, `${prefix}-sound.raw`);
@@ -662,8 +631,8 @@ async function processTreeSeconds(pid) {
 // --- a whole lesson by taps, with its sound ---------------------------------
 
 // The page's main thread held 50 ms in every 200, as a slow tablet's
-// browser may hold it (layout, collection, other tabs): the game without
-// threads runs its phrases there, yet each clip, once started on the audio
+// browser may hold it (layout, collection, other tabs): the game runs its
+// phrases there, yet each clip, once started on the audio
 // clock, must be heard whole.
 const BUSY = { everyMs: 200, holdMs: 50 };
 function holdMainThread(page) {
@@ -882,7 +851,6 @@ async function playLesson({ prefix, into, busy }) {
     page = await browser.newPage();
     await page.goto(siteUrl);
     await waitForMark(page, shown(MENU));
-    await assertBuild(page);
     recording = recordSound(page, sound);
     if (busy) await holdMainThread(page);
     for (const [part, play] of Object.entries({ introduction, journey })) {
@@ -956,23 +924,21 @@ function wholeLesson({ title, prefix, into, busy = false }) {
       }
       throw error;
     };
-    test('the introduction is heard at its ticks', { todo: lessonTodo }, judged('introduction'));
+    test('the introduction is heard at its ticks', judged('introduction'));
     test('jars, quiz, prize and farewell: every word expected, each tap answered at once; the menu comes back',
-      { todo: lessonTodo }, judged('journey'));
+      judged('journey'));
     test('every clip of the lesson is heard whole, none over the end of the one before, none cut but by a tap',
-      { todo: lessonTodo }, judged('whole'));
+      judged('whole'));
   });
 }
 
-// The whole lesson takes two minutes a play: it is played once for each
-// build of the game, in Chromium, whose audio timestamps tell a stop of the
-// browser's audio from a fault of the game. The game without threads runs
-// its phrases on the page's main thread, so there the lesson is played with
-// that thread held, the harder case. The other engines hear the lesson's
-// first words (above), and play the whole lesson too with
-// ZENTROVIK_WHOLE_LESSON=1.
+// The whole lesson takes two minutes a play: it is played in Chromium,
+// whose audio timestamps tell a stop of the browser's audio from a fault of
+// the game, once as it is and once with the page's main thread held, where
+// the game runs its phrases. The other engines hear the lesson's first
+// words (above), and play the whole lesson too with ZENTROVIK_WHOLE_LESSON=1.
 if (engine === 'chromium' || process.env.ZENTROVIK_WHOLE_LESSON === '1') wholeLesson({ title: 'a whole lesson 1 played by taps', prefix: 'lesson', into: figures });
-if (engine === 'chromium-single') {
+if (engine === 'chromium') {
   figures.busyMainThread = {};
   wholeLesson({
     title: `a whole lesson 1 played by taps, the main thread held ${BUSY.holdMs} ms in every ${BUSY.everyMs}`,
@@ -985,7 +951,7 @@ if (engine === 'chromium-single') {
 // --- the speech file never comes ---------------------------------------------
 // The game's own fallback, the same in every engine: tried where the driver
 // can refuse a request to the page and keep its service worker out.
-describe(`${engine}: without its speech file`, { skip: driver !== 'chromium' && 'needs CDP' }, () => {
+describe(`${engine}: without its speech file`, { skip: engine !== 'chromium' && 'needs CDP' }, () => {
   let browser;
   after(() => close(browser));
 
@@ -1006,7 +972,6 @@ describe(`${engine}: without its speech file`, { skip: driver !== 'chromium' && 
     });
     await page.goto(siteUrl);
     await waitForMark(page, shown(MENU));
-    await assertBuild(page);
     const recording = recordSound(page, sound);
     await tapScene(page, MENU, 150, menuRow(1));
     await waitForMark(page, shown(LESSON), 1, 10000);
@@ -1025,17 +990,13 @@ describe(`${engine}: without its speech file`, { skip: driver !== 'chromium' && 
   });
 });
 
-// --- offline, with and without isolation headers -------------------------------
-// A host that sends no headers at all (as free static hosts do) leaves the
-// page to make itself isolated through its service worker; either way,
-// after one visit the game starts with the server gone, and the service
-// worker has kept the common files and those of the build the browser runs,
-// not the other's. A page that passes its service worker by has nothing
-// kept to start from with no network, so this is tried only where the
-// worker is in charge (not in chromium-single).
-const offlineSkip = variant.bypassServiceWorker && 'the service worker is passed by, so nothing is kept for offline use';
+// --- offline, with and without the host's headers ------------------------------
+// On a host that sends no headers at all (as free static hosts do) and on
+// one that sends the site's, after one visit the game starts with the
+// server gone, from the files the service worker has kept: every file of
+// the site.
 for (const host of ['plain', 'headers']) {
-  describe(`${engine}: served ${host === 'plain' ? 'with no headers at all' : 'with headers'}, then with no network`, { skip: offlineSkip }, () => {
+  describe(`${engine}: served ${host === 'plain' ? 'with no headers at all' : 'with headers'}, then with no network`, () => {
     let browser;
     let server;
     let url;
@@ -1065,32 +1026,21 @@ for (const host of ['plain', 'headers']) {
       await close(browser);
     });
 
-    // With no headers the first visit does not wait for the service worker
-    // to isolate the page: the game without threads starts at once, and
-    // the next visits start it from the worker's copy.
-    const keptBuild = host === 'plain' ? 'single' : build;
-    const assertKept = async (what = '') => assert.deepEqual(await buildsStarted(page), [keptBuild], `the ${keptBuild} build${what}`);
-    test(`the page ${host === 'plain' ? 'is not isolated at first' : 'is isolated'} and the game runs, with the ${keptBuild} build`, async () => {
+    test('the game runs, the page not isolated', async () => {
       page = await browser.newPage();
       await page.goto(url);
       await waitForMark(page, shown(MENU), 1, 90000);
-      assert.equal(await page.evaluate(() => window.crossOriginIsolated), host === 'headers');
-      await assertKept();
+      assert.equal(await page.evaluate(() => window.crossOriginIsolated), false);
       assert.deepEqual((await misdeeds(page)).foreign, []);
     });
 
-    // The same page as the first visit, as a family reloads it on the road:
-    // where the page made itself isolated, its own address was changed.
+    // The same page as the first visit, as a family reloads it on the road.
     test('with the network gone, a reload still starts the game, and another', async () => {
-      // The files are kept once the service worker is in charge of the page;
-      // the build's own, as they pass through it or when the started game
-      // asks, a moment later.
+      // The files are kept once the service worker is in charge of the page.
       await page.waitFor(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
-      const otherBuild = Object.entries(buildFiles).filter(([name]) => name !== keptBuild).flatMap(([, files]) => files);
       const wanted = ['', ...fs.readdirSync(site, { recursive: true })
         .filter((name) => fs.statSync(path.join(site, name)).isFile())
-        .filter((name) => !/(^_headers|\.gz|^sw\.js|^index\.html)$/.test(name))
-        .filter((name) => !otherBuild.includes(name))].map((file) => `/${file}`);
+        .filter((name) => !/(^_headers|\.gz|^sw\.js|^index\.html)$/.test(name))].map((file) => `/${file}`);
       const kept = () => page.evaluate(async () => {
         await navigator.serviceWorker.ready;
         const names = await caches.keys();
@@ -1103,14 +1053,11 @@ for (const host of ['plain', 'headers']) {
         if (wanted.every((file) => cached.includes(file))) break;
       }
       for (const file of wanted) assert.ok(cached.includes(file), `${file} is kept for offline use`);
-      for (const file of otherBuild) assert.ok(!cached.includes(`/${file}`), `/${file}, of the other build, is not kept`);
       server.kill();
       await sleep(500);
       for (let reload = 1; reload <= 2; reload++) {
         await reloaded(page, () => page.reload(), shown(MENU));
-        assert.equal(await page.evaluate(() => window.crossOriginIsolated), true, `reload ${reload}`);
         assert.equal(await page.evaluate(() => document.getElementById('failed').hidden), true, `reload ${reload}`);
-        await assertKept(` after reload ${reload}`);
       }
       await tapScene(page, MENU, 150, menuRow(1));
       await waitForMark(page, shown(LESSON), 1, 10000);
@@ -1130,7 +1077,7 @@ describe(`${engine}: figures and screenshots`, () => {
     console.log('figures:', JSON.stringify(figures));
   });
 
-  test('start-up within four times an empty SDL page\'s (Firefox: five), and bytes of a first visit', async () => {
+  test('start-up within four times an empty SDL page\'s, and bytes of a first visit', async () => {
     const game = [];
     const empty = [];
     const log = path.join(out, 'served.log');
@@ -1158,24 +1105,20 @@ describe(`${engine}: figures and screenshots`, () => {
     figures.startupRatio = Number((median(game) / median(empty)).toFixed(2));
     // WebKit does not revalidate what its service worker stores, so it
     // fetches the program and the speech twice.
-    const limit = driver === 'webkit' ? 5.5e6 : 2.5e6;
+    const limit = engine === 'webkit' ? 5.5e6 : 2.5e6;
     assert.ok(figures.firstVisitBytes < limit, `a first visit moves ${figures.firstVisitBytes} bytes`);
-    // A start a family would notice as slow: four times the empty page's.
-    // Firefox starts the empty page in a quarter second, the game with
-    // threads in one (3.7 and 4.1 times on this machine, its workers
-    // starting): five times there.
-    const slowest = engine === 'firefox' ? 5 : 4;
-    assert.ok(figures.startupRatio <= slowest, `the game's menu came in ${median(game)} ms, the empty page in ${median(empty)} ms`);
+    // A start a family would notice as slow: four times the empty page's
+    // (1.6 to 1.7 times here in every engine).
+    assert.ok(figures.startupRatio <= 4, `the game's menu came in ${median(game)} ms, the empty page in ${median(empty)} ms`);
   });
 
-  // Sizes and densities of tablets and phones are Chromium's emulation; the
-  // pictures are those of either build, taken once. Each is compared with
+  // Sizes and densities of tablets and phones are Chromium's emulation. Each is compared with
   // what it must show: the menu picture, the lesson's own canvas, scaled to
   // the screen's device pixels; held upright, the reference picture of the
   // lesson covered by the one that asks for the phone to be turned
   // (tests/web/golden/). The canvas itself is judged against its reference
   // once, at the tablet's size.
-  test('screenshots at tablet and phone sizes show the scene, scaled sharp', { skip: engine !== 'chromium' && 'Chromium with threads only' }, async () => {
+  test('screenshots at tablet and phone sizes show the scene, scaled sharp', { skip: engine !== 'chromium' && 'Chromium only' }, async () => {
     const sizes = [['tablet-landscape', 1280, 800, 2], ['tablet-portrait', 800, 1280, 2], ['phone', 390, 844, 3]];
     for (const [name, width, height, scale] of sizes) {
       const page = await browser.newPage({ width, height, deviceScaleFactor: scale, isMobile: true });

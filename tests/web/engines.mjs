@@ -8,14 +8,12 @@
 // A browser opens pages; a page goes to addresses, runs functions in the
 // page, taps, moves the pointer and takes screenshots. What an engine's
 // driver cannot do is told by `can`, and the tests say what they do
-// instead. The journeys run in the variants below, each an engine set up
-// to make the page take one build of the game or the other.
+// instead.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
 
@@ -93,18 +91,16 @@ class PuppeteerPage {
 }
 
 class PuppeteerBrowser {
-  constructor(name, browser, userDataDir, { bypassServiceWorker = false } = {}) {
+  constructor(name, browser, userDataDir) {
     this.name = name;
     this.browser = browser;
     this.userDataDir = userDataDir;
-    this.bypassServiceWorker = bypassServiceWorker;
     this.pid = browser.process().pid;
     this.can = { cdp: name === 'chromium' };
   }
 
   async newPage({ width = 900, height = 720, deviceScaleFactor = 1, isMobile = false } = {}, owner = this.browser) {
     const page = await owner.newPage();
-    if (this.bypassServiceWorker) await page.setBypassServiceWorker(true);
     // Firefox's driver has no touch emulation of the page (a touch tap is
     // still a touch pointer); Chromium's makes the page a touch device.
     const touch = this.name === 'chromium' ? { hasTouch: true, isMobile } : {};
@@ -129,7 +125,7 @@ class PuppeteerBrowser {
   }
 }
 
-async function launchChromium(env, options) {
+async function launchChromium(env) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrovik-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
@@ -139,7 +135,7 @@ async function launchChromium(env, options) {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
-  return new PuppeteerBrowser('chromium', browser, userDataDir, options);
+  return new PuppeteerBrowser('chromium', browser, userDataDir);
 }
 
 async function launchFirefox(env) {
@@ -309,45 +305,9 @@ async function launchWebKit(env) {
 
 const launchers = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
 
-// The variants the journeys run in: the engine that drives the browser,
-// what is added to its environment, the host the site is on ('headers':
-// one that sends the site's _headers; 'plain': one that sends none),
-// whether every page passes its service worker by, and the build of the
-// game the page must take ('threads' or 'single').
-const variant = (driver, build, { env = {}, host = 'headers', bypassServiceWorker = false } = {}) =>
-  ({ driver, build, env, host, bypassServiceWorker });
-const variants = {
-  chromium: variant('chromium', 'threads'),
-  firefox: variant('firefox', 'threads'),
-  // WebKit's Linux ports give no page shared memory, even an isolated one,
-  // where Safari gives it to isolated pages: the switch stands in for
-  // Safari.
-  webkit: variant('webkit', 'threads', { env: { JSC_useSharedArrayBuffer: '1' } }),
-  // A page that cannot be made isolated, as in a browser with no service
-  // workers (Firefox's private windows, some web views): no headers from
-  // the host, and the service worker that would add them passed by.
-  // Either alone would leave Chromium's page isolated and on threads.
-  'chromium-single': variant('chromium', 'single', { host: 'plain', bypassServiceWorker: true }),
-  // WebKitGTK as Debian ships it: the page is isolated by the host's
-  // headers, yet has no shared memory.
-  'webkit-single': variant('webkit', 'single'),
-};
-// The variant of that name.
-export function variantNamed(name) {
-  const found = variants[name];
-  if (!found) throw new Error(`no engine variant named ${name}; there are ${Object.keys(variants).join(', ')}`);
-  return found;
-}
-
-// Opens a browser of the named variant.
+// Opens a browser of the named engine.
 export function launch(name) {
-  const { driver, bypassServiceWorker, env } = variantNamed(name);
-  return launchers[driver]({ ...process.env, ...env }, { bypassServiceWorker });
-}
-
-// `node engines.mjs NAME host|build` prints that of a variant (for run.sh).
-if (process.argv[1] && import.meta.url === pathToFileURL(fs.realpathSync(process.argv[1])).href) {
-  const [name, field] = process.argv.slice(2);
-  if (!['host', 'build'].includes(field)) throw new Error('usage: node engines.mjs NAME host|build');
-  console.log(variantNamed(name)[field]);
+  const launcher = launchers[name];
+  if (!launcher) throw new Error(`no engine named ${name}; there are ${Object.keys(launchers).join(', ')}`);
+  return launcher({ ...process.env });
 }

@@ -1,6 +1,6 @@
-// The page away from the happy path, in Debian's Chromium: the pages that
-// cannot have the game with threads and start the one without, every way
-// the game can fail to start, a phone held upright over a lesson, and the
+// The page away from the happy path, in Debian's Chromium: browsers with
+// no shared memory or no service workers, every way the game can fail to
+// start, a phone held upright over a lesson, and the
 // page's audio between taps. (A reload with the server gone is tried in
 // every engine by browser.test.mjs.)
 //
@@ -111,27 +111,26 @@ const lessonScene = { width: 800, height: 600 };
 const lessonRow = 90;    // the menu's row of lesson 1
 const exitButton = [780, 30];
 
-// --- where the game cannot have threads --------------------------------------------
-// Each way a page may be left without shared memory, made to happen in
-// Chromium: the page takes the game without threads.
-const withoutThreads = {
-  // As WebKitGTK: isolated, yet no shared memory. Chromium may add it to an
-  // isolated page after this has run, unless the name is taken for good.
+// --- browsers that lack what some pages use --------------------------------------
+// Made to happen in Chromium: the game starts all the same.
+const lacking = {
+  // As WebKitGTK: no shared memory. Chromium may add it to a page after
+  // this has run, unless the name is taken for good.
   noSharedMemory: {
-    name: 'no shared memory on an isolated page',
+    name: 'no shared memory',
     prepare: (page) => page.evaluateOnNewDocument(() => {
       delete window.SharedArrayBuffer;
       Object.defineProperty(window, 'SharedArrayBuffer', { value: undefined, writable: false, configurable: false });
     }),
   },
   noWorkerPassing: {
-    name: 'no isolation headers and the service worker passed by',
+    name: 'no headers from the host and the service worker passed by',
     plain: true,
     prepare: (page) => page.setBypassServiceWorker(true),
   },
   // As a private window in Firefox.
   noWorkers: {
-    name: 'no isolation headers and no service workers in this browser',
+    name: 'no headers from the host and no service workers in this browser',
     plain: true,
     prepare: (page) => page.evaluateOnNewDocument(() => {
       delete Navigator.prototype.serviceWorker;
@@ -154,10 +153,10 @@ function bothServers() {
   return servers;
 }
 
-describe('where the page cannot share memory, the game without threads starts', () => {
+describe('in a browser that lacks what some pages use, the game starts', () => {
   const servers = bothServers();
 
-  for (const way of Object.values(withoutThreads)) {
+  for (const way of Object.values(lacking)) {
     test(way.name, async () => {
       const browser = await launch();
       try {
@@ -167,11 +166,7 @@ describe('where the page cannot share memory, the game without threads starts', 
         page.on('pageerror', (error) => errors.push(error.message));
         await page.goto(way.plain ? servers.plain.url : servers.headers.url);
         await waitForMark(page, MENU, 1, 30000);
-        const state = await page.evaluate(() => ({
-          builds: performance.getEntriesByType('mark').map((m) => m.name).filter((n) => n.startsWith('zentrovik-build-')),
-          failed: !document.getElementById('failed').hidden,
-        }));
-        assert.deepEqual(state, { builds: ['zentrovik-build-single'], failed: false });
+        assert.equal(await page.evaluate(() => document.getElementById('failed').hidden), true);
         assert.deepEqual(errors, []);
       } finally {
         await close(browser);
@@ -192,26 +187,15 @@ const failures = [
     title: 'Этот браузер не может запустить игру',
     golden: 'failure-no-webassembly',
   },
-  ...['zentrovik.js', 'zentrovik.wasm', 'zentrovik.worker.js'].map((file) => ({
+  ...['zentrovik.js', 'zentrovik.wasm'].map((file) => ({
     name: `${file} does not come`,
     block: (url) => url.endsWith(`/${file}`),
     title: 'Игра не загрузилась',
     detail: file,
     retry: true,
-    // One of these as the parent sees it; the others differ from it only
+    // One of these as the parent sees it; the other differs from it only
     // in the file named, which is read above.
     golden: file === 'zentrovik.wasm' && 'failure-not-loaded',
-  })),
-  // The same where the page takes the game without threads: no isolation
-  // headers, and the service worker passed by.
-  ...['zentrovik-single.js', 'zentrovik-single.wasm'].map((file) => ({
-    name: `${file} does not come, to a page that cannot be isolated`,
-    plain: true,
-    prepare: withoutThreads.noWorkerPassing.prepare,
-    block: (url) => url.endsWith(`/${file}`),
-    title: 'Игра не загрузилась',
-    detail: file,
-    retry: true,
   })),
   {
     name: 'zentrovik.wasm comes as a web page',
@@ -383,10 +367,10 @@ describe('the page\'s audio', () => {
 
   test('keeps running in a lesson while the game is silent, and sleeps in the menu and in a hidden tab', async () => {
     const page = await newPage(browser);
-    // The page's one audio context, and the game closing its output after
-    // a silence.
+    // The page's one audio context, and the clips it plays, started and
+    // ended.
     await page.evaluateOnNewDocument(() => {
-      window.zentrovikTest = { contexts: [], closed: 0 };
+      window.zentrovikTest = { contexts: [], started: 0, ended: 0 };
       const Context = window.AudioContext;
       window.AudioContext = class extends Context {
         constructor(...args) {
@@ -394,16 +378,12 @@ describe('the page\'s audio', () => {
           window.zentrovikTest.contexts.push(this);
         }
       };
-      const watch = setInterval(() => {
-        const speaker = window.Module && window.Module.speaker;
-        if (!speaker) return;
-        clearInterval(watch);
-        const closeOutput = speaker.close;
-        speaker.close = function () {
-          window.zentrovikTest.closed++;
-          return closeOutput.apply(this, arguments);
-        };
-      }, 10);
+      const start = AudioBufferSourceNode.prototype.start;
+      AudioBufferSourceNode.prototype.start = function (...args) {
+        window.zentrovikTest.started++;
+        this.addEventListener('ended', () => window.zentrovikTest.ended++);
+        return start.apply(this, args);
+      };
     });
     const audioState = () => page.evaluate(() => window.zentrovikTest.contexts.map((c) => c.state).join());
     const settled = () => sleep(300);
@@ -412,8 +392,11 @@ describe('the page\'s audio', () => {
     await waitForMark(page, MENU);
     await tapScene(page, menuScene, 150, lessonRow);
     await waitForMark(page, LESSON, 1, 10000);
-    // The introduction, then the game closes its output after a silence.
-    await page.waitForFunction(() => window.zentrovikTest.closed > 0, { timeout: 60000, polling: 100 });
+    // The introduction (its last phrase, which asks for a tap, comes 18 s
+    // after the lesson opens), then the silence while the game waits.
+    await sleep(20000);
+    await page.waitForFunction(() => window.zentrovikTest.started > 0 &&
+      window.zentrovikTest.ended === window.zentrovikTest.started, { timeout: 60000, polling: 20 });
     await settled();
     assert.equal(await audioState(), 'running', 'ready for a tap in the lesson');
 
@@ -444,8 +427,7 @@ describe('the page\'s audio', () => {
 // The pictures the menu does not show come after the program, in
 // pictures.bin. A lesson opened before they are in is drawn without them
 // (the background black), and again as they come; where they never come,
-// it goes on without them. Both builds, as each loads its pictures its own
-// way (with threads, a second thread decodes ahead).
+// it goes on without them.
 describe('a lesson opened before its pictures have come', () => {
   const servers = bothServers();
   // A point of the lesson's background that the introduction leaves bare.
@@ -457,63 +439,52 @@ describe('a lesson opened before its pictures have come', () => {
     return [r, g, b];
   }, bare);
 
-  const builds = [
-    { name: 'with threads', plain: false, prepare: async () => {}, build: 'zentrovik-build-threads' },
-    { name: 'without threads', ...withoutThreads.noWorkerPassing, build: 'zentrovik-build-single' },
-  ];
   const arrivals = [
     { name: 'is drawn again as they come', comes: true },
     { name: 'goes on without them where they never come', comes: false },
   ];
-  for (const build of builds) {
-    for (const arrival of arrivals) {
-      test(`${build.name}: ${arrival.name}`, async () => {
-        const browser = await launch();
-        try {
-          const page = await newPage(browser);
-          await build.prepare(page);
-          const errors = [];
-          page.on('pageerror', (error) => errors.push(error.message));
-          const held = [];
-          await page.setRequestInterception(true);
-          page.on('request', (request) => {
-            if (!request.url().endsWith('/pictures.bin')) {
-              request.continue();
-            } else if (arrival.comes) {
-              held.push(request);
-            } else {
-              request.abort();
-            }
-          });
-          await page.goto(build.plain ? servers.plain.url : servers.headers.url);
-          await waitForMark(page, MENU, 1, 30000);
-          await tapScene(page, menuScene, 150, lessonRow);
-          await waitForMark(page, LESSON, 1, 10000);
-          await sleep(1500);
-          assert.deepEqual(await backgroundAt(page), [0, 0, 0], 'the background is not drawn before it comes');
-          if (arrival.comes) {
-            assert.ok(held.length > 0, 'pictures.bin was asked for');
-            held.forEach((request) => request.continue());
-            await page.waitForFunction(() => performance.getEntriesByName('zentrovik-pictures-in').length > 0,
-              { timeout: 15000, polling: 100 });
-            await sleep(500);
-            assert.notDeepEqual(await backgroundAt(page), [0, 0, 0], 'the background is drawn once it has come');
+  for (const arrival of arrivals) {
+    test(arrival.name, async () => {
+      const browser = await launch();
+      try {
+        const page = await newPage(browser);
+        const errors = [];
+        page.on('pageerror', (error) => errors.push(error.message));
+        const held = [];
+        await page.setRequestInterception(true);
+        page.on('request', (request) => {
+          if (!request.url().endsWith('/pictures.bin')) {
+            request.continue();
+          } else if (arrival.comes) {
+            held.push(request);
           } else {
-            await sleep(5000);  // the page tries the file three times, two seconds apart
+            request.abort();
           }
-          // Still a lesson that answers: its exit button leads to the menu.
-          await tapScene(page, lessonScene, ...exitButton);
-          await waitForMark(page, MENU, 2, 10000);
-          const state = await page.evaluate(() => ({
-            build: performance.getEntriesByType('mark').map((m) => m.name).filter((n) => n.startsWith('zentrovik-build-')),
-            failed: !document.getElementById('failed').hidden,
-          }));
-          assert.deepEqual(state, { build: [build.build], failed: false });
-          assert.deepEqual(errors, []);
-        } finally {
-          await close(browser);
+        });
+        await page.goto(servers.headers.url);
+        await waitForMark(page, MENU, 1, 30000);
+        await tapScene(page, menuScene, 150, lessonRow);
+        await waitForMark(page, LESSON, 1, 10000);
+        await sleep(1500);
+        assert.deepEqual(await backgroundAt(page), [0, 0, 0], 'the background is not drawn before it comes');
+        if (arrival.comes) {
+          assert.ok(held.length > 0, 'pictures.bin was asked for');
+          held.forEach((request) => request.continue());
+          await page.waitForFunction(() => performance.getEntriesByName('zentrovik-pictures-in').length > 0,
+            { timeout: 15000, polling: 100 });
+          await sleep(500);
+          assert.notDeepEqual(await backgroundAt(page), [0, 0, 0], 'the background is drawn once it has come');
+        } else {
+          await sleep(5000);  // the page tries the file three times, two seconds apart
         }
-      });
-    }
+        // Still a lesson that answers: its exit button leads to the menu.
+        await tapScene(page, lessonScene, ...exitButton);
+        await waitForMark(page, MENU, 2, 10000);
+        assert.equal(await page.evaluate(() => document.getElementById('failed').hidden), true);
+        assert.deepEqual(errors, []);
+      } finally {
+        await close(browser);
+      }
+    });
   }
 });

@@ -50,9 +50,7 @@ describe('a phone on mobile data', () => {
     assert.equal(figures.clipsSkipped, 0);
   });
 
-  test('the first visit starts the game without threads, the repeat visit from the worker\'s copy', () => {
-    assert.equal(figures.build, 'single');
-    assert.equal(figures.repeatVisitBuild, 'single');
+  test('the repeat visit starts the game from the worker\'s copy', () => {
     assert.ok(figures.repeatVisitBytesBeforeMenu < 20000,
       `a repeat visit moves ${figures.repeatVisitBytesBeforeMenu} bytes before its menu`);
   });

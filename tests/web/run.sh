@@ -6,33 +6,26 @@
 #
 #   bash tests/web/run.sh SITE-DIR
 #
-# ZENTROVIK_ENGINES picks engine variants (default: "chromium firefox
-# chromium-single webkit-single"; engines.mjs tells what each is:
-# the -single ones make the page take the game without threads), and
+# ZENTROVIK_ENGINES picks the engines (default: "chromium firefox
+# webkit"; engines.mjs tells how each is driven), and
 # ZENTROVIK_WHOLE_LESSON=1 plays the whole lesson in each, not only in
-# Chromium (browser.test.mjs tells why). Serves the
-# site with the tests' probes on each variant's kind of host (with the
-# headers a host would send, or with none), builds the empty SDL page that
+# Chromium (browser.test.mjs tells why). Serves the site with the tests'
+# probes and the headers a host would send, builds the empty SDL page that
 # start-up is measured against, starts a private PulseAudio server for the
-# browsers' sound, and runs speaker.test.mjs (the sound worklet alone, in
-# Node), the judging of a recorded lesson (speech.test.mjs, in Node), the
-# speech file's damaged records and its clips as decoded (voice.test.mjs,
-# in Node), the
-# page's failures (offline-and-failures.test.mjs, in Chromium), a phone on
-# mobile data (phone.test.mjs, bench/phone.mjs's figures with limits, in
-# Chromium) and browser.test.mjs once per variant. Results and screenshots go to
-# build-web/test-output/, a folder per variant.
+# browsers' sound, and runs the judging of a recorded lesson
+# (speech.test.mjs, in Node), the speech file's damaged records and its
+# clips as decoded (voice.test.mjs, in Node), the page's failures
+# (offline-and-failures.test.mjs, in Chromium), a phone on mobile data
+# (phone.test.mjs, bench/phone.mjs's figures with limits, in Chromium) and
+# browser.test.mjs once per engine. Results and screenshots go to
+# build-web/test-output/, a folder per engine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 site=$(cd "${1:?site folder}" && pwd)
 build=$(dirname "$site")
 out=$build/test-output
-# WebKitGTK with JSC_useSharedArrayBuffer=1 ("webkit": the threaded game,
-# standing in for Safari) is left out by default: that switch lets some of
-# its workers fail to start at random, while WebKitGTK as shipped runs the
-# game without threads ("webkit-single").
-engines=${ZENTROVIK_ENGINES:-chromium firefox chromium-single webkit-single}
+engines=${ZENTROVIK_ENGINES:-chromium firefox webkit}
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -44,20 +37,13 @@ command -v npm >/dev/null 2>&1 || bash "$root/tools/deps.sh" npm
 export NODE_PATH=/usr/share/nodejs
 (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 
-# The yardsticks for start-up: SDL on WebAssembly drawing one frame, built
-# with the same compiler, library and threads as each build of the game.
-variant() { node "$here/engines.mjs" "$1" "$2"; }
-builds=$(for engine in $engines; do variant "$engine" build; done | sort -u)
-for kind in $builds; do
-  baseline=$build/baseline-$kind
-  IFS=';' read -r _zlib _png sdl _codecs < <(bash "$root/tools/web-libs.sh" "$kind")
-  flags=(-sENVIRONMENT=web)
-  [ "$kind" = threads ] && flags=(-pthread -sENVIRONMENT=web,worker)
-  mkdir -p "$baseline"
-  emcc -O2 "${flags[@]}" -I"$sdl/include/SDL2" "$here/empty_page.c" "$sdl/lib/libSDL2.a" -o "$baseline/empty.js"
-  cp "$here/empty_page.html" "$baseline/index.html"
-  printf '/*\n  Cross-Origin-Opener-Policy: same-origin\n  Cross-Origin-Embedder-Policy: require-corp\n' >"$baseline/_headers"
-done
+# The yardstick for start-up: SDL on WebAssembly drawing one frame, built
+# with the same compiler and library as the game.
+baseline=$build/baseline
+IFS=';' read -r _zlib _png sdl _codecs < <(bash "$root/tools/web-libs.sh")
+mkdir -p "$baseline"
+emcc -O2 -sENVIRONMENT=web -I"$sdl/include/SDL2" "$here/empty_page.c" "$sdl/lib/libSDL2.a" -o "$baseline/empty.js"
+cp "$here/empty_page.html" "$baseline/index.html"
 
 pids=()
 cleanup() {
@@ -101,15 +87,12 @@ pids+=($!)
 export DISPLAY=$display
 
 export ZENTROVIK_SITE=$site ZENTROVIK_ROOT=$root ZENTROVIK_HOOKS=$here/hooks
-declare -A baselines
-for kind in $builds; do
-  port=$(free_port)
-  serve "$build/baseline-$kind" "$port" "$out/served-baseline-$kind.log"
-  baselines[$kind]=http://127.0.0.1:$port/
-done
+port=$(free_port)
+serve "$baseline" "$port" "$out/served-baseline.log"
+baseline_url=http://127.0.0.1:$port/
 
 failed=()
-node --test "$here/speaker.test.mjs" "$here/speech.test.mjs" "$here/voice.test.mjs" || failed+=(node)
+node --test "$here/speech.test.mjs" "$here/voice.test.mjs" || failed+=(node)
 # The page's failures and its picture for an upright phone, made to happen
 # where the driver can make them: Chromium.
 case " $engines " in
@@ -127,15 +110,12 @@ esac
 for engine in $engines; do
   echo "== web: $engine"
   mkdir -p "$out/$engine"
-  # Each variant has a server of its own, on its kind of host, whose log
-  # counts its first visit.
-  plain=()
-  [ "$(variant "$engine" host)" = plain ] && plain=(--plain)
+  # Each engine has a server of its own, whose log counts its first visit.
   port=$(free_port)
-  serve "$site" "$port" "$out/$engine/served.log" --test-hooks "$here/hooks" "${plain[@]}"
+  serve "$site" "$port" "$out/$engine/served.log" --test-hooks "$here/hooks"
   started=$SECONDS
   ZENTROVIK_ENGINE=$engine ZENTROVIK_OUT=$out/$engine ZENTROVIK_URL=http://127.0.0.1:$port/ \
-    ZENTROVIK_BASELINE_URL=${baselines[$(variant "$engine" build)]} \
+    ZENTROVIK_BASELINE_URL=$baseline_url \
     node --test --test-concurrency=1 "$here/browser.test.mjs" || failed+=("$engine")
   echo "== web: $engine took $((SECONDS - started)) s"
 done

@@ -15,9 +15,9 @@ export const AUDIO_STALL_MS = 50;
 
 // How far from a stop of the browser's audio a fault may lie and still be
 // laid to that stop. A stop reaches a word only through what was already
-// on its way to the speakers when it began: the game with threads writes
-// up to 93 ms ahead of its worklet (2048 frames), the game without threads
-// starts a clip 30 ms ahead of the audio clock. The stop itself is placed
+// on its way to the speakers when it began: the game starts a clip 30 ms
+// ahead of the audio clock (with threads, as it once had, it wrote up to
+// 93 ms ahead). The stop itself is placed
 // within the recorder block whose timestamp jumped (1024 frames, 46 ms),
 // and that timestamp is read when the block's message reaches the main
 // thread, up to 50 ms later on a page whose main thread is held. That is

@@ -83,20 +83,6 @@
     }
   }
 
-  // Fetches a file only to know that it can be had. The threads' script is
-  // loaded by the browser for each worker, and a worker that cannot load it
-  // tells nobody before the program listens to it.
-  async function check(file) {
-    let response;
-    try {
-      response = await fetch(file);
-      if (response.ok) await response.arrayBuffer();
-    } catch (error) {
-      throw new DownloadError(file, error.message);
-    }
-    if (!response.ok) throw new DownloadError(file, `HTTP ${response.status}`);
-  }
-
   function runScript(file) {
     return new Promise((resolve, reject) => {
       const script = document.createElement('script');
@@ -160,5 +146,5 @@
   }
   const streamVoice = (arrived) => streamRecords('voice.bin', arrived);
 
-  Zentrovik.download = { DownloadError, fetchProgram, instantiateProgram, runScript, check, streamRecords, streamVoice, kQuietMs };
+  Zentrovik.download = { DownloadError, fetchProgram, instantiateProgram, runScript, streamRecords, streamVoice, kQuietMs };
 })();

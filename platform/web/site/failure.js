@@ -102,26 +102,11 @@ window.Zentrovik = (function () {
   // Until the start-up script says otherwise: it may not even be readable.
   watchdog.wait(20000);
 
-  // A file a thread of the game was to run from that did not come reaches
-  // the page only as an error event thrown from the worker's handler; the
-  // game's code breaking in a browser's callback reaches it only as an
-  // uncaught WebAssembly error.
+  // The game's code breaking in a browser's callback reaches the page only
+  // as an uncaught WebAssembly error.
   window.addEventListener('error', function (event) {
     var error = event.error;
-    if (typeof Worker === 'function' && error && error.target instanceof Worker) {
-      if (typeof ErrorEvent === 'function' && error instanceof ErrorEvent) {
-        page.fail('crashed', 'a thread: ' + error.message);
-      } else {
-        // WebKit also lets a worker fail now and then with no more said,
-        // while its file is there: the game then goes on with the others.
-        fetch('zentrovik.worker.js').then(function (response) {
-          if (!response.ok) throw new Error('HTTP ' + response.status);
-          if (window.console) console.warn('zentrovik: a worker did not start');
-        }).catch(function () {
-          page.fail('download', 'zentrovik.worker.js');
-        });
-      }
-    } else if (typeof WebAssembly === 'object' && error instanceof WebAssembly.RuntimeError) {
+    if (typeof WebAssembly === 'object' && error instanceof WebAssembly.RuntimeError) {
       page.fail('crashed', String(error));
     }
   });

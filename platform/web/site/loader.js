@@ -1,31 +1,16 @@
 // Starts the game on the page: checks that this browser can run it at all,
-// chooses the game with threads where the page can share memory and the
-// one without elsewhere (or the one the service worker keeps, isolation.js),
 // downloads it (download.js) and starts it with the page's sound
-// (sound.js), then follows its windows on the screen (screen.js). Anything
-// on the way that stops the game ends on the failure screen (failure.js).
+// (sound.js), then follows its windows on the screen (screen.js); once it
+// is running, the service worker is installed to keep the site's files.
+// Anything on the way that stops the game ends on the failure screen
+// (failure.js).
 'use strict';
 
 (() => {
   const { DownloadError } = Zentrovik.download;
 
-  // The same game built twice. Threads share the memory, which a browser
-  // allows only on an isolated page, and not every browser even then
-  // (WebKit's Linux ports, web views inside apps, old iPads).
-  const builds = {
-    threads: { name: 'threads', script: 'zentrovik.js', program: 'zentrovik.wasm', files: ['zentrovik.worker.js'] },
-    single: { name: 'single', script: 'zentrovik-single.js', program: 'zentrovik-single.wasm', files: [] },
-  };
-
-  function canShareMemory() {
-    if (!window.crossOriginIsolated || typeof SharedArrayBuffer !== 'function') return false;
-    try {
-      const memory = new WebAssembly.Memory({ initial: 1, maximum: 1, shared: true });
-      return memory.buffer instanceof SharedArrayBuffer;
-    } catch (error) {
-      return false;
-    }
-  }
+  const SCRIPT = 'zentrovik.js';
+  const PROGRAM = 'zentrovik.wasm';
 
   function failWith(error) {
     if (error instanceof DownloadError) {
@@ -101,10 +86,15 @@
   }
 
   // Once the speech and the pictures are all in (or given up), the service
-  // worker keeps the game's files for the next visit, out of the way of
-  // this one.
-  function handOverLateFiles(keepFiles) {
-    Promise.all([handOverVoice(), handOverPictures()]).then(() => Zentrovik.isolation.keep(keepFiles));
+  // worker is installed and keeps the site's files for the next visit, out
+  // of the way of this one.
+  function keepFiles() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js')
+      .catch((error) => console.warn('zentrovik: no service worker:', error.message));
+  }
+  function handOverLateFiles() {
+    Promise.all([handOverVoice(), handOverPictures()]).then(keepFiles);
   }
   // How many clips were due while still on their way, and were skipped.
   Zentrovik.clipsMissed = () => (running ? Module['_ZentrovikLateResourcesMissed']() : 0);
@@ -114,19 +104,15 @@
   const isSplash = (width, height) => width === 302 && height === 73;
 
   let firstScene = true;
-  function startGame(build, next) {
-    const keepFiles = [...new Set([build, next].flatMap((b) => [b.script, b.program, ...b.files]))];
-    performance.mark(`zentrovik-build-${build.name}`);
-    if (build === builds.threads) Zentrovik.sound.wantSpeaker();
-    const program = Zentrovik.download.fetchProgram(build.program);
+  function startGame() {
+    const program = Zentrovik.download.fetchProgram(PROGRAM);
     window.Module = {
       canvas: Zentrovik.screen.canvas,
-      speaker: Zentrovik.sound.speaker,
       clips: Zentrovik.sound.clips,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       instantiateWasm(imports, receiveInstance) {
-        Zentrovik.download.instantiateProgram(build.program, program, imports, () => handOverLateFiles(keepFiles))
+        Zentrovik.download.instantiateProgram(PROGRAM, program, imports, handOverLateFiles)
           .then((result) => receiveInstance(result.instance, result.module))
           .catch(failWith);
         return {};
@@ -155,27 +141,19 @@
       },
     };
     Zentrovik.watchdog.wait(Zentrovik.download.kQuietMs);
-    Zentrovik.download.runScript(build.script).catch(failWith);
-    for (const file of build.files) Zentrovik.download.check(file).catch(failWith);
+    Zentrovik.download.runScript(SCRIPT).catch(failWith);
   }
 
-  async function begin() {
+  function begin() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
       Zentrovik.fail('no-webassembly');
       return;
     }
-    // The build this page can take; where it is the one with threads and
-    // the service worker keeps only the other (kept on a visit that was not
-    // isolated), the kept one starts at once, and this one is kept for the
-    // next visit.
-    const wanted = canShareMemory() ? builds.threads : builds.single;
-    let build = wanted;
-    if (wanted === builds.threads && !(await Zentrovik.isolation.kept(wanted.program)) &&
-        (await Zentrovik.isolation.kept(builds.single.program))) {
-      build = builds.single;
-    }
-    if (build !== builds.threads) console.info(`zentrovik: the game without threads${window.crossOriginIsolated ? '' : ': the page is not isolated'}`);
-    startGame(build, wanted);
+    startGame();
   }
-  begin().catch(failWith);
+  try {
+    begin();
+  } catch (error) {
+    failWith(error);
+  }
 })();

@@ -1,11 +1,6 @@
-// The game's speaker on the page, in one of two ways.
-//  - The game with threads writes its samples into a ring in the program's
-//    shared memory, and speaker.js plays them on the browser's audio
-//    thread, so that nothing the main thread does can break a word.
-//  - The game without threads (for browsers that give a page no shared
-//    memory) hands each clip over whole; it plays as an audio buffer,
-//    started at a time on the audio clock, which the main thread cannot
-//    break either.
+// The game's speaker on the page. The game hands each clip over whole; it
+// plays as an audio buffer, started at a time on the audio clock, so that
+// nothing the page's main thread does can break a word.
 // The page has one audio context for its life, at the rate of the game's
 // clips, which is only resumed and suspended.
 //
@@ -19,22 +14,16 @@
 
 (() => {
   const hasAudio = () => !!(window.AudioContext || window.webkitAudioContext);
-  const hasWorklet = () => typeof AudioWorkletNode === 'function';
   let audio = null;
-  let speakerLoaded = null;
-  let speakerFailed = false;
-  let speakerNode = null;
-  let speakerWanted = false; // the game with threads is the one running
   let unlocked = false;    // a gesture has let the context start
-  let speaking = false;    // the game's output is open
-  let clipsSounding = 0;   // clips handed over whole, not yet ended
+  let clipsSounding = 0;   // clips handed over, not yet ended
   let lessonShown = false;
 
   // Runs the context or lets it sleep, as the page's state asks.
   function settle() {
     if (audio === null) return;
     const ready = unlocked && lessonShown && document.visibilityState === 'visible';
-    if (speaking || clipsSounding > 0 || ready) {
+    if (clipsSounding > 0 || ready) {
       audio.resume().catch(() => {});
     } else {
       audio.suspend().catch(() => {});
@@ -53,19 +42,8 @@
       // Where the browser lets it start by itself, it would run (and keep
       // a core awake) before the game has anything to say.
       settle();
-      if (speakerWanted) loadSpeaker();
     }
     return audio;
-  }
-
-  // The worklet of the game with threads, loaded with the context so that
-  // it is there for the first word.
-  function loadSpeaker() {
-    if (speakerLoaded !== null || audio === null) return;
-    speakerLoaded = audio.audioWorklet.addModule('speaker.js').catch((error) => {
-      console.warn('zentrovik: no speaker:', error);
-      speakerFailed = true;
-    });
   }
 
   const gestures = ['pointerdown', 'touchend', 'mousedown', 'keydown'];
@@ -81,40 +59,7 @@
   for (const type of gestures) window.addEventListener(type, unlockSound, true);
   document.addEventListener('visibilitychange', settle);
 
-  // The program's side (platform/web/AudioOutput.cpp).
-  const speaker = {
-    usable: () => !speakerFailed && hasAudio() && hasWorklet(),
-    open(memory, taken, written, samples, capacity, rate) {
-      if (speakerFailed) return false;
-      speaking = true;
-      const context = audioContext();
-      if (context === undefined) {
-        speaking = false;
-        return false;
-      }
-      loadSpeaker();
-      if (speakerNode === null) {
-        speakerLoaded.then(() => {
-          if (speakerNode !== null || speakerFailed) return;
-          speakerNode = new AudioWorkletNode(context, 'zentrovik-speaker', {
-            numberOfInputs: 0,
-            numberOfOutputs: 1,
-            outputChannelCount: [1],
-            processorOptions: { memory, taken, written, samples, capacity, rate },
-          });
-          speakerNode.connect(context.destination);
-        });
-      }
-      settle();
-      return true;
-    },
-    close() {
-      speaking = false;
-      settle();
-    },
-  };
-
-  // The program's side without threads (platform/web/single/SoundChannel.cpp).
+  // The program's side (platform/web/SoundChannel.cpp).
   // Each clip's audio buffer is made at its first play and kept; they all
   // go to the speakers through one node.
   const buffers = new Map();
@@ -178,13 +123,7 @@
   };
 
   Zentrovik.sound = {
-    speaker,
     clips,
-    // The game with threads is starting: it speaks through the worklet.
-    wantSpeaker() {
-      speakerWanted = true;
-      loadSpeaker();
-    },
     // Whether a lesson, whose taps are answered by sound, is on the screen.
     lessonShown(shown) {
       lessonShown = shown;

@@ -1,4 +1,4 @@
-// The sound channel of a page without shared memory. Each clip is handed to
+// The sound channel of the page. Each clip is handed to
 // the browser whole, as an audio buffer that its audio thread plays from
 // start to end, so a busy moment of the page's one thread may hold back a
 // word but never break one. A play puts its clip on the page's audio clock
@@ -17,14 +17,14 @@
 #include "platform/SoundChannel.h"
 #include "platform/Threads.h"
 #include "platform/WaveClip.h"
-#include "platform/web/single/Tasks.h"
+#include "platform/web/Tasks.h"
 
 namespace platform {
 namespace {
 
 // A player is let go this long before its clip ends, and its phrase's next
 // word is set to start where the clip ends: a page busy for less than this
-// leaves no gap between words. Like the threaded channel's one buffer, but
+// leaves no gap between words. Like the desktop channel's one buffer, but
 // longer, as the page's thread does everything else too.
 constexpr double kReleaseAheadSeconds = 0.1;
 // A clip that follows no other starts this far ahead of the audio clock as

@@ -1,4 +1,4 @@
-// Worker threads of a page without shared memory, as fibers (Asyncify):
+// Worker threads of the page, as fibers (Asyncify):
 // each has a stack of its own and runs between the page's other work,
 // until it waits (WaitInTask) or ends. The fibers are run by
 // ZentrovikRunTasks, which the page calls from a timer when one is due, so
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/Threads.h"
-#include "platform/web/single/Tasks.h"
+#include "platform/web/Tasks.h"
 
 namespace platform {
 namespace {

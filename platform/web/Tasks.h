@@ -1,4 +1,4 @@
-// Waiting inside a worker of the page without threads. Each worker thread
+// Waiting inside a worker of the page. Each worker thread
 // (CreateThread) is a fiber that runs on the page's one thread whenever the
 // page has nothing else to do, until it waits here or ends; the page's own
 // code never waits.
