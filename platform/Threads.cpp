@@ -21,7 +21,4 @@ bool CreateThread(TThreadProcedure procedure, void* parameter) {
   }
 }
 
-// Threads start as they are asked for; nothing needs making beforehand.
-void PrepareThreads() {}
-
 }  // namespace platform

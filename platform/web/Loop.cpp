@@ -9,7 +9,6 @@
 
 #include "platform/Forms.h"
 #include "platform/SoundChannel.h"
-#include "platform/Threads.h"
 
 namespace platform {
 namespace {
@@ -26,7 +25,6 @@ void TApplication::Run() {
   // The sound is wanted a second after a lesson opens at the earliest; the
   // clips are converted once the first window is up.
   BeginSoundPreparation();
-  PrepareThreads();
 
   // Main-thread state of the loop; the lambdas below are members' code and
   // may use the application's private parts.

@@ -113,8 +113,6 @@ void WakeTasks() {
   Arm(scheduler);
 }
 
-void PrepareThreads() {}
-
 bool CreateThread(TThreadProcedure procedure, void* parameter) {
   Scheduler& scheduler = TheScheduler();
   auto task = std::make_unique<Task>();

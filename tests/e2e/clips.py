@@ -45,6 +45,7 @@ N seconds after it).
       told apart (status 3 when every fault is near one, 1 when any is not)
 """
 import array
+import functools
 import os
 import sys
 import time
@@ -70,6 +71,7 @@ for n in range(1, 11):
 AUDIO_S16LSB = 0x8010
 
 
+@functools.lru_cache(maxsize=None)
 def _sdl():
     import ctypes
     import ctypes.util
