@@ -10,9 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <vector>
 
+#include "platform/ClipStore.h"
 #include "platform/Resources.h"
 #include "platform/SoundChannel.h"
 #include "platform/Threads.h"
@@ -36,16 +36,11 @@ constexpr double kStartLeadSeconds = 0.03;
 constexpr double kFrameEarly = 1e-6;
 // A clip the page's audio clock does not play (the browser keeps its audio
 // stopped) is given up this long after it should have ended.
-constexpr double kStalledMs = 2000;
+constexpr double kStalledMs = std::chrono::duration<double, std::milli>(kClipStalled).count();
 constexpr double kUntilWoken = std::numeric_limits<double>::infinity();
 // While the clips' bytes are on their way, the preparer looks for them
 // this often.
 constexpr double kLookForClipsMs = 200;
-
-struct Clip {
-  int id = 0;  // the page keeps its audio buffer under this
-  TClipSamples samples;
-};
 
 // A clip on the page's audio clock.
 struct Sounding {
@@ -54,15 +49,10 @@ struct Sounding {
 };
 
 struct Channel {
-  bool given = false;
-  std::vector<TResourceBytes> clips;  // given at start, until prepared
-  bool begun = false;
-  // Clips may be played: the preparer has begun. One it has not come to yet
+  // Ready as soon as the preparer has begun: a clip it has not come to yet
   // is converted when it is wanted, if its bytes are here.
-  bool ready = false;
+  TClipStore clips;
   bool closed = false;
-  std::map<const std::uint8_t*, Clip> prepared;
-  int clipIds = 0;
   std::uint64_t requests = 0;
   // The clip whose player waits for it, and the rest of one whose player
   // has been let go, which the next clip follows.
@@ -107,51 +97,24 @@ void StopAll(Channel& channel) {
   WakeTasks();
 }
 
-bool Keep(Channel& channel, TResourceBytes image) {
-  // A clip prepared before stays as it is: the page may be playing it.
-  if (channel.prepared.count(image.data()) != 0) return true;
-  Clip clip;
-  if (!ConvertWave(image, clip.samples)) return false;
-  clip.id = ++channel.clipIds;
-  channel.prepared.emplace(image.data(), std::move(clip));
-  return true;
-}
-
 // Converts the clips given at start as their bytes come, one at a time
 // between the page's other work. On a busy page that takes a while, and a
 // lesson's first word does not wait for it: a clip played first is
 // converted by its player, and one that has not come is skipped.
 void PrepareClips(void*) {
   Channel& channel = TheChannel();
-  channel.ready = true;
+  channel.clips.SetReady();
   WakeTasks();
-  std::vector<TResourceBytes> clips;
-  std::swap(clips, channel.clips);
-  std::vector<bool> done(clips.size(), false);
-  for (bool pending = true; pending && !channel.closed;) {
-    pending = false;
-    for (std::size_t i = 0; i < clips.size() && !channel.closed; ++i) {
-      if (done[i]) continue;
-      const TLateResources state = LateResourceState(clips[i].data());
-      if (state == TLateResources::Pending) {
-        pending = true;
-        continue;
-      }
-      done[i] = true;
-      if (state == TLateResources::Arrived) {
-        Keep(channel, clips[i]);
-        WaitInTask(0);
-      }
-    }
-    if (pending) WaitInTask(PageNow() + kLookForClipsMs);
-  }
+  channel.clips.PrepareGiven(nullptr,
+                             {.afterClip = [] { WaitInTask(0); },
+                              .waitForMore = [] { WaitInTask(PageNow() + kLookForClipsMs); }});
 }
 
 void BeginPreparing(Channel& channel) {
-  if (channel.begun || channel.closed) return;
-  channel.begun = true;
-  if (!channel.given || !CreateThread(PrepareClips, nullptr)) {
-    channel.ready = true;
+  const TClipStore::TStart start = channel.clips.Begin();
+  if (start == TClipStore::TStart::Prepare && CreateThread(PrepareClips, nullptr)) return;
+  if (start != TClipStore::TStart::Begun) {
+    channel.clips.SetReady();
     WakeTasks();
   }
 }
@@ -159,10 +122,7 @@ void BeginPreparing(Channel& channel) {
 }  // namespace
 
 void StartSoundChannel(std::vector<TResourceBytes> clips) {
-  Channel& channel = TheChannel();
-  if (channel.given || channel.closed) return;
-  channel.given = true;
-  channel.clips = std::move(clips);
+  TheChannel().clips.Give(std::move(clips));
 }
 
 void BeginSoundPreparation() {
@@ -170,26 +130,17 @@ void BeginSoundPreparation() {
 }
 
 bool PrepareSound(TResourceBytes image) {
-  Channel& channel = TheChannel();
-  return !channel.closed && Keep(channel, image);
+  return TheChannel().clips.Prepare(image, nullptr);
 }
 
 void PlaySoundMemory(const std::uint8_t* image) {
   Channel& channel = TheChannel();
   if (image == nullptr) return;
   BeginPreparing(channel);  // a clip is wanted now
-  while (!channel.ready && !channel.closed && InTask()) WaitInTask(kUntilWoken);
-  if (channel.closed || !channel.ready) return;
-  auto found = channel.prepared.find(image);
-  if (found == channel.prepared.end()) {
-    // A clip still on its way is not waited for: the phrase goes on
-    // without it, as without a missing clip.
-    const TLateResources state = LateResourceState(image);
-    if (state == TLateResources::Pending) NoteLateResourceMissed();
-    if (state != TLateResources::Arrived) return;
-    if (!PrepareSound(ImageFromHeader(image))) return;
-    found = channel.prepared.find(image);
-  }
+  while (!channel.clips.Ready() && !channel.closed && InTask()) WaitInTask(kUntilWoken);
+  if (channel.closed || !channel.clips.Ready()) return;
+  const TClip* found = channel.clips.Find(image, nullptr);
+  if (found == nullptr) return;
   if (PageCanPlayClips() == 0) return;
   const double now = PageAudioNow();
   if (now < 0) return;
@@ -207,7 +158,7 @@ void PlaySoundMemory(const std::uint8_t* image) {
   const double start = follows ? channel.rest.endsAt : now + kStartLeadSeconds;
   const double when = rate > 0 ? (std::round(start * rate) - kFrameEarly) / rate : start;
   Stop(channel.playing, when);
-  const Clip& clip = found->second;
+  const TClip& clip = *found;
   const int source = PagePlayClip(clip.id, clip.samples.data(),
                                   static_cast<int>(clip.samples.size()), kChannelRate, when);
   const std::uint64_t mine = ++channel.requests;
@@ -243,8 +194,9 @@ void CloseSoundChannel() {
   Channel& channel = TheChannel();
   if (channel.closed) return;
   channel.closed = true;
+  channel.clips.Close();
   StopAll(channel);
-  channel.prepared.clear();
+  channel.clips.Clear();
 }
 
 }  // namespace platform

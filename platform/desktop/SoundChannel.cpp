@@ -6,7 +6,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,8 +18,9 @@
 #include <unistd.h>
 #endif
 
-#include "platform/AudioOutput.h"
+#include "platform/ClipStore.h"
 #include "platform/WaveClip.h"
+#include "platform/desktop/AudioOutput.h"
 
 namespace platform {
 namespace {
@@ -37,10 +37,6 @@ constexpr int kBufferFrames = 1024;
 // A device that could not be opened is tried again by a play this long
 // after the failure: at the next phrase, not over and over within one.
 constexpr std::chrono::milliseconds kRetryAfter{900};
-
-// A player waits this much longer than its clip lasts before it gives the
-// device up as stalled.
-constexpr std::chrono::seconds kStalledDevice{2};
 
 // An open SDL audio device wakes its thread for every buffer, sound or not;
 // after this much silence the device is closed, and opened again by the
@@ -89,20 +85,16 @@ struct Channel {
   // thread, which holds the output's lock: no audio output call is made
   // with it held.
   std::mutex mutex;
-  std::condition_variable finished;   // players wait here for their clip
-  std::condition_variable changed;    // readiness, device and silence changes
-  bool given = false;                 // StartSoundChannel was called
-  std::vector<TResourceBytes> clips;  // given at start, until the preparer takes them
-  bool begun = false;                 // their preparation has begun
-  bool ready = false;                 // the clips given at start that are here are prepared
-  bool audio = false;                 // the audio system is up
-  bool closed = false;                // for good
+  std::condition_variable finished;  // players wait here for their clip
+  std::condition_variable changed;   // readiness, device and silence changes
+  TClipStore clips;                  // given at start, and each prepared once
+  bool audio = false;                // the audio system is up
+  bool closed = false;               // for good
   AudioOutputId device = 0;
   std::unique_ptr<Output> output;  // the open device's
   // Devices removed under us, still to be closed.
   std::vector<std::pair<AudioOutputId, std::unique_ptr<Output>>> lost;
   std::optional<Clock::time_point> openFailed;
-  std::map<const std::uint8_t*, Samples> prepared;
   // The newest play request, until the device's callback takes it.
   Playing mail;
   // As the callback last told: the request whose player still waits for
@@ -329,66 +321,42 @@ void PrepareClips(Channel& channel) {
 #if defined(__linux__)
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPreparerNiceness);
 #endif
-  std::vector<TResourceBytes> clips;
   bool closed = false;
   {
     std::lock_guard lock(channel.mutex);
-    std::swap(clips, channel.clips);
     closed = channel.closed;
   }
   const bool audio = !closed && StartAudioSystem();
-  // The clips' bytes may still be on their way (in the browser): each is
-  // converted once it is here, and plays wait only for those that are here
-  // at first. A clip played before it is converted is converted by its
-  // player, and one that has not come when it is due is skipped.
-  std::vector<bool> done(clips.size(), false);
-  for (bool pending = true, first = true; pending && !closed; first = false) {
-    pending = false;
-    for (std::size_t i = 0; i < clips.size() && !closed; ++i) {
-      if (done[i]) continue;
-      const TLateResources state = LateResourceState(clips[i].data());
-      if (state == TLateResources::Pending) {
-        pending = true;
-        continue;
-      }
-      done[i] = true;
-      Samples samples;
-      if (state == TLateResources::Lost || !ConvertWave(clips[i], samples)) continue;
-      std::lock_guard update(channel.mutex);
-      closed = channel.closed;
-      if (!closed) channel.prepared.emplace(clips[i].data(), std::move(samples));
-    }
-    if (first) {
-      std::lock_guard update(channel.mutex);
-      channel.audio = audio;
-      channel.ready = true;
-      channel.changed.notify_all();
-    }
-    if (pending) WaitForLateResources(kLookForClose);
-    std::lock_guard check(channel.mutex);
-    closed = closed || channel.closed;
-  }
-  {
-    std::lock_guard update(channel.mutex);
-    if (!channel.ready) {
-      channel.audio = audio;
-      channel.ready = true;
-      channel.changed.notify_all();
-    }
-  }
+  // Plays wait only for the clips that are here at first; a clip played
+  // before it is converted is converted by its player, and one that has not
+  // come when it is due is skipped.
+  const auto ready = [&] {
+    if (channel.clips.Ready()) return;
+    channel.audio = audio;
+    channel.clips.SetReady();
+    channel.changed.notify_all();
+  };
+  std::unique_lock lock(channel.mutex, std::defer_lock);
+  channel.clips.PrepareGiven(
+      &lock, {.afterRound = ready, .waitForMore = [] { WaitForLateResources(kLookForClose); }});
+  lock.lock();
+  ready();
+  lock.unlock();
   SDL_TLSCleanup();  // SDL frees its per-thread error text only on its own threads
 }
 
 // With `mutex` held: starts preparing the clips given at start, unless
 // that has begun. Without clips given there is nothing to wait for.
 void BeginPreparing(Channel& channel) {
-  if (channel.begun || channel.closed) return;
-  channel.begun = true;
-  if (channel.given) {
-    channel.preparer = std::thread(PrepareClips, std::ref(channel));
-  } else {
-    channel.ready = true;
-    channel.changed.notify_all();
+  switch (channel.clips.Begin()) {
+    case TClipStore::TStart::Prepare:
+      channel.preparer = std::thread(PrepareClips, std::ref(channel));
+      break;
+    case TClipStore::TStart::NothingToPrepare:
+      channel.changed.notify_all();
+      break;
+    case TClipStore::TStart::Begun:
+      break;
   }
 }
 
@@ -397,20 +365,13 @@ void BeginPreparing(Channel& channel) {
 void StartSoundChannel(std::vector<TResourceBytes> clips) {
   Channel& channel = TheChannel();
   std::lock_guard lock(channel.mutex);
-  if (channel.given || channel.closed) return;
-  channel.given = true;
-  channel.clips = std::move(clips);
+  channel.clips.Give(std::move(clips));
 }
 
 bool PrepareSound(TResourceBytes image) {
-  Samples samples;
-  if (!ConvertWave(image, samples)) return false;
   Channel& channel = TheChannel();
-  std::lock_guard lock(channel.mutex);
-  if (channel.closed) return false;
-  // A clip prepared before stays as it is: a device may be playing it.
-  channel.prepared.emplace(image.data(), std::move(samples));
-  return true;
+  std::unique_lock lock(channel.mutex);
+  return channel.clips.Prepare(image, &lock);
 }
 
 void BeginSoundPreparation() {
@@ -424,33 +385,22 @@ void PlaySoundMemory(const std::uint8_t* image) {
   std::unique_lock lock(channel.mutex);
   if (image == nullptr) return;
   BeginPreparing(channel);  // a clip is wanted now
-  channel.changed.wait(lock, [&] { return channel.ready || channel.closed; });
-  auto found = channel.prepared.find(image);
-  if (found == channel.prepared.end()) {
-    lock.unlock();
-    // A clip still on its way (in the browser) is not waited for: the
-    // phrase goes on without it, as without a missing clip.
-    const TLateResources state = LateResourceState(image);
-    if (state == TLateResources::Pending) NoteLateResourceMissed();
-    if (state != TLateResources::Arrived) return;
-    if (!PrepareSound(ImageFromHeader(image))) return;
-    lock.lock();
-    found = channel.prepared.find(image);
-    if (found == channel.prepared.end()) return;
-  }
+  channel.changed.wait(lock, [&] { return channel.clips.Ready() || channel.closed; });
+  const TClip* clip = channel.clips.Find(image, &lock);
+  if (clip == nullptr) return;
   if (!EnsureDevice(channel, lock)) return;
   const std::uint64_t mine = ++channel.requests;
   // A request that the device has not taken yet is overtaken by this one,
   // and its player returns.
-  channel.mail = {&found->second, 0, mine, false};
+  channel.mail = {&clip->samples, 0, mine, false};
   channel.finished.notify_all();
   channel.changed.notify_all();
   // A device that stops asking for sound without a word is given up as
   // lost, so that no phrase waits for it for ever.
-  const std::chrono::duration<double> length(static_cast<double>(found->second.size()) /
+  const std::chrono::duration<double> length(static_cast<double>(clip->samples.size()) /
                                              kChannelRate);
   const AudioOutputId device = channel.device;
-  if (!channel.finished.wait_for(lock, length + kStalledDevice,
+  if (!channel.finished.wait_for(lock, length + kClipStalled,
                                  [&] { return !Waiting(channel, mine); })) {
     lock.unlock();
     SoundDeviceRemoved(device);
@@ -478,6 +428,7 @@ void CloseSoundChannel() {
     std::lock_guard lock(channel.mutex);
     if (channel.closed) return;
     channel.closed = true;
+    channel.clips.Close();
     ForgetRequests(channel);
     device = channel.device;
     output = std::move(channel.output);
@@ -497,7 +448,7 @@ void CloseSoundChannel() {
   output.reset();
   if (audio) StopAudioSystem();
   std::lock_guard lock(channel.mutex);
-  channel.prepared.clear();
+  channel.clips.Clear();
 }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // SDL's audio devices: its audio thread calls `fill` for every buffer.
-#include "platform/AudioOutput.h"
+#include "platform/desktop/AudioOutput.h"
 
 #include <SDL.h>
 
