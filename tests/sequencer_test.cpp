@@ -2,8 +2,11 @@
 // with the phrase player replaced by a recorder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/GameFixture.h"
@@ -389,10 +392,61 @@ TEST_F(Sequencer, EnterSkipsTheIntroductionAndEscapeLeavesTheLesson) {
   EXPECT_TRUE(Fmain->Visible());
 }
 
-class WholeLesson : public Sequencer, public testing::WithParamInterface<int> {};
+namespace {
+
+// The narration the lesson's plan gives for a lesson with these jars chosen,
+// numbers asked for and answers (tests/narration.py): each phrase's text and
+// when it is due ("-", "+N", "tap" or "tap+N").
+struct TPlannedPhrase {
+  std::string Due;
+  std::string Text;
+};
+std::vector<TPlannedPhrase> PlannedNarration(int top, const std::vector<int>& chosen,
+                                             const std::vector<int>& asked,
+                                             const std::vector<int>& answered) {
+  std::ostringstream command;
+  command << "'" ZENTROVIK_PYTHON "' '" ZENTROVIK_NARRATION "' --top " << top;
+  const std::pair<const char*, const std::vector<int>*> lists[] = {
+      {"--chosen", &chosen}, {"--asked", &asked}, {"--answered", &answered}};
+  for (const auto& [option, numbers] : lists) {
+    command << ' ' << option;
+    for (const int n : *numbers) command << ' ' << n;
+  }
+  std::string text;
+  FILE* pipe = popen(command.str().c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run " << command.str();
+    return {};
+  }
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  EXPECT_EQ(0, pclose(pipe)) << command.str();
+  std::vector<TPlannedPhrase> phrases;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    phrases.push_back({line.substr(0, tab), line.substr(tab + 1)});
+  }
+  return phrases;
+}
+
+}  // namespace
+
+class WholeLesson : public Sequencer, public testing::WithParamInterface<int> {
+ protected:
+  // Taps jar k, keeping the tick it was tapped at.
+  void TapJar(int k) {
+    taps.push_back(CurrentTick);
+    ChooseJar(k);
+  }
+  std::vector<int> taps;
+};
 
 // Plays a whole lesson as a child would: three jars of free choice, then the
-// quiz answered right and wrong by turns, then the prize and the farewell.
+// quiz answered right and wrong by turns, then the prize and the farewell;
+// everything said must be the narration of the lesson's plan, each phrase at
+// its tick.
 TEST_P(WholeLesson, PlaysFromTheMenuToTheEndPhraseByPhrase) {
   const int m = GetParam();
   const int questions = m / 3 + 3;
@@ -400,68 +454,62 @@ TEST_P(WholeLesson, PlaysFromTheMenuToTheEndPhraseByPhrase) {
   Fmain->DoIt();  // hides the menu and shows the lesson window
   ASSERT_EQ(m, MaxNumber);
   TickUntilPhase(kPhaseFreeChoice);
-  std::vector<std::string> intro = {"start0"};
-  for (int d = 1; d <= m; ++d) {
-    intro.push_back("figure " + std::to_string(d));
-    intro.push_back("item" + std::to_string(d));
-  }
-  intro.push_back("letspress");
-  EXPECT_EQ(intro, Texts(Take()));
 
-  const int chosen[] = {m, 2, 1};
+  const std::vector<int> chosen = {m, 2, 1};
   for (int round = 0; round < 3; ++round) {
-    const int n = chosen[round];
-    SCOPED_TRACE(testing::Message() << "choice " << round << ", jar " << n);
-    ChooseJar(n);
+    SCOPED_TRACE(testing::Message() << "choice " << round << ", jar " << chosen[round]);
+    TapJar(chosen[round]);
     TickUntilPhase(round < 2 ? kPhaseFreeChoice : kPhaseQuiz);
-    std::vector<std::string> expected = {"item" + std::to_string(n) + " count",
-                                         "figure " + std::to_string(n)};
-    for (int k = 1; k < n; ++k) expected.push_back(std::to_string(k) + "th");
-    expected.push_back("item" + std::to_string(n));
-    const std::string praise = n % 2 != 0 ? "molod" : "umniza";
-    expected.push_back(round < 2 ? praise + " press"
-                                 : praise + " ask0 item" + std::to_string(LessonState.Target));
-    EXPECT_EQ(expected, Texts(Take()));
     EXPECT_EQ(round + 1, LessonState.Score);
   }
   EXPECT_EQ(0, LessonState.Round);
 
+  std::vector<int> asked;
+  std::vector<int> answered;
   int right = 0;
   for (int q = 0; q < questions; ++q) {
     SCOPED_TRACE(testing::Message() << "question " << q);
-    const int asked = LessonState.Target;
-    ASSERT_GE(asked, 1);
-    ASSERT_LE(asked, m);
+    asked.push_back(LessonState.Target);
+    ASSERT_GE(asked.back(), 1);
+    ASSERT_LE(asked.back(), m);
     const bool answerRight = q % 2 == 0;
-    const int n = answerRight ? asked : asked % m + 1;
+    answered.push_back(answerRight ? asked.back() : asked.back() % m + 1);
     right += answerRight;
-    ChooseJar(n);
-    const bool last = q + 1 == questions;
-    TickUntilPhase(last ? kPhasePrize : kPhaseQuiz);
-    std::vector<std::string> expected = {" count"};
-    for (int k = 1; k < n; ++k) expected.push_back(std::to_string(k) + "th");
-    expected.push_back("item" + std::to_string(n));
-    const std::string judgement = answerRight ? "true " : "false ";
-    expected.push_back(last ? judgement
-                            : judgement + " ask0 item" + std::to_string(LessonState.Target));
-    EXPECT_EQ(expected, Texts(Take()));
+    TapJar(answered.back());
+    TickUntilPhase(q + 1 == questions ? kPhasePrize : kPhaseQuiz);
     EXPECT_EQ(3 + right, LessonState.Score);
   }
 
   TickUntilPhase(kPhaseStarCount);
-  const int stars = 3 + right;
-  EXPECT_EQ(stars, LessonState.Number);
+  EXPECT_EQ(3 + right, LessonState.Number);
   TickUntilPhase(kPhaseIdle);
-  const std::string suffix = stars <= 4 ? " st34" : " st56";
-  std::vector<std::string> expected = {"prize st34", "count"};
-  for (int k = 1; k < stars; ++k) expected.push_back("bonus " + std::to_string(k) + "th");
-  expected.push_back("bonus " + std::to_string(stars) + suffix);
-  expected.push_back("congratulation prize " + std::to_string(stars) + suffix);
-  expected.push_back("molod ");
-  EXPECT_EQ(expected, Texts(Take()));
   EXPECT_TRUE(Fmain->Visible());
   EXPECT_EQ(m / 3, MenuRow);
   EXPECT_EQ(0, LessonState.Score);
+
+  const auto plan = PlannedNarration(m, chosen, asked, answered);
+  std::vector<std::string> planned;
+  for (const auto& phrase : plan) planned.push_back(phrase.Text);
+  ASSERT_EQ(planned, Texts(RecordedPhrases));
+  // Each phrase at its tick, a click phrase at its tap.
+  std::size_t tap = 0;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    const auto& [due, text] = plan[i];
+    const auto& said = RecordedPhrases[i];
+    SCOPED_TRACE(testing::Message() << "phrase " << i + 1 << " '" << text << "', due " << due);
+    EXPECT_EQ(due == "tap", said.Click);
+    if (due == "tap") {
+      ASSERT_LT(tap, taps.size());
+      EXPECT_EQ(taps[tap++], said.Tick);
+    } else if (due.starts_with("tap+")) {
+      ASSERT_GT(tap, 0U);
+      EXPECT_EQ(taps[tap - 1] + std::stoi(due.substr(4)), said.Tick);
+    } else if (due.starts_with("+")) {
+      ASSERT_GT(i, 0U);
+      EXPECT_EQ(RecordedPhrases[i - 1].Tick + std::stoi(due.substr(1)), said.Tick);
+    }
+  }
+  EXPECT_EQ(taps.size(), tap);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLesson, WholeLesson, testing::Values(3, 6, 9));

@@ -10,12 +10,13 @@ found by the first 50 ms of its sound (a newer clip may cut it short after
 that). A clip converted from another rate or channel count than its own
 has other samples and is not found.
 
-A narration file holds the phrases the lesson must speak, one a line: when
-the phrase is due, then its voice keys. When is "-" (not timed), "+N" (N
-ticks of one second after the previous phrase began), "tap" (a click
-phrase, started by the next tap) or "tap+N" (the lesson's step N ticks
-after the last tap: the tap falls between two ticks, so it begins N - 1 to
-N seconds after it).
+A narration file holds the phrases the lesson must speak, one a line, as
+tests/narration.py writes them out from the lesson's plan: when the phrase
+is due, then its voice keys (any blanks between them). When is "-" (not
+timed), "+N" (N ticks of one second after the previous phrase began),
+"tap" (a click phrase, started by the next tap) or "tap+N" (the lesson's
+step N ticks after the last tap: the tap falls between two ticks, so it
+begins N - 1 to N seconds after it).
 
   clips.py list RECORDING WAVDIR
       every clip found: byte offset, seconds, voice key

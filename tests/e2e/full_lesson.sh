@@ -4,8 +4,9 @@
 # big jar, the prize and the farewell. E2E_LESSON is the lesson (1, 2 or
 # 3; 1 if unset). The sound is captured through SDL's disk audio
 # driver; the clips heard in it are checked against the narration the
-# lesson must speak (narration, below): every clip whole, every phrase at
-# its tick, the words of a phrase without a pause between them.
+# lesson must speak, as tests/narration.py writes it out from the lesson's
+# plan: every clip whole, every phrase at its tick, the words of a phrase
+# without a pause between them.
 #
 # With E2E_SOUND=pulse the sound goes through a private PulseAudio server
 # instead, and with E2E_LOAD=1 both cores are kept busy by a background
@@ -86,61 +87,20 @@ choose_jar() {
   log "clicked jar $1 at $(tail -n 1 "$TAPS" | cut -d' ' -f1) s of sound"
 }
 
-praise() { if (( $1 % 2 )); then echo molod; else echo umniza; fi; }
-suffix() { if (( $1 == 3 || $1 == 4 )); then echo st34; else echo st56; fi; }
 # answer_jar Q: the jar that answers question Q (1 on), asked for TARGETS[Q-1].
 answer_jar() {
   local t=${TARGETS[$1 - 1]}
   if [ "${ANSWERS:$1-1:1}" = R ]; then echo "$t"; elif (( t == 1 )); then echo 2; else echo 1; fi
 }
-right_answers() {
-  local q right=0
-  for (( q = 1; q <= QUESTIONS; q++ )); do [ "$(answer_jar "$q")" = "${TARGETS[q - 1]}" ] && right=$(( right + 1 )); done
-  echo "$right"
-}
 
-# counting K FIRST: what counting a jar of K strawberries says, one phrase a
-# tick, the first one due as FIRST says.
-counting() {
-  local k when=$2
-  for (( k = 1; k < $1; k++ )); do echo "$when ${k}th"; when=+2; done
-  echo "$when item$1"
-}
-
-# narration: every phrase the lesson speaks, one a line, each with when it
-# is due (see clips.py): what the lesson's design tells for this lesson,
-# its jars, the numbers asked for (TARGETS, as the lesson drew them) and
-# the answers given.
+# narration: every phrase the lesson must speak, one a line, each with when
+# it is due (see clips.py), from the lesson's plan for its jars, the numbers
+# asked for (TARGETS, as the lesson drew them) and the jars that answered.
 TARGETS=()
+ANSWERED=()
 narration() {
-  local d r n q judgement stars
-  echo "- start0"
-  for (( d = 1; d <= TOP; d++ )); do
-    echo "+3 figure $d"
-    echo "+2 item$d"
-  done
-  echo "+3 letspress"
-  for r in 0 1 2; do
-    n=${JARS[r]}
-    echo "tap item$n count"
-    echo "tap+5 figure $n"
-    counting "$n" +2
-    if (( r < 2 )); then echo "+2 $(praise "$n") press"; else echo "+2 $(praise "$n") ask0 item${TARGETS[0]}"; fi
-  done
-  for (( q = 1; q <= QUESTIONS; q++ )); do
-    n=$(answer_jar "$q")
-    echo "tap count"
-    counting "$n" tap+2
-    if (( n == TARGETS[q - 1] )); then judgement=true; else judgement=false; fi
-    if (( q < QUESTIONS )); then echo "+2 $judgement ask0 item${TARGETS[q]}"; else echo "+2 $judgement"; fi
-  done
-  stars=$(( 3 + $(right_answers) ))
-  echo "+2 prize st34"
-  echo "+3 count"
-  for (( d = 1; d < stars; d++ )); do echo "+2 bonus ${d}th"; done
-  echo "+2 bonus $stars $(suffix "$stars")"
-  echo "+4 congratulation prize $stars $(suffix "$stars")"
-  echo "+4 molod"
+  "$PYTHON" "$ZENTROVIK_SOURCE_DIR/tests/narration.py" --top "$TOP" --chosen "${JARS[@]}" \
+    --asked "${TARGETS[@]}" --answered "${ANSWERED[@]}"
 }
 
 # --- the menu ---------------------------------------------------------------
@@ -222,6 +182,7 @@ shot "$LESSON_WINDOW" "$OUT/04-quiz-1.png"
 for (( q = 1; q <= QUESTIONS; q++ )); do
   target=${TARGETS[q - 1]}
   answer=$(answer_jar "$q")
+  ANSWERED+=("$answer")
   if (( answer == target )); then judgement=true; else judgement=false; fi
   log "question $q: asked for $target, answering $answer"
   choose_jar "$answer" count
@@ -239,8 +200,10 @@ done
 point "$LESSON_WINDOW" 790 590
 
 # --- prize, star count, farewell -------------------------------------------
-right=$(right_answers)
-stars=$(( 3 + right ))
+# What the rest must say is known now; the stars congratulated on are those
+# the narration names.
+narration >"$NARRATION" || { fail "no narration for jars ${JARS[*]}, asked ${TARGETS[*]}, answered ${ANSWERED[*]}"; exit 1; }
+stars=$(awk -F'\t' '$2 ~ /^congratulation prize / { split($2, words, " "); print words[3] }' "$NARRATION")
 hear 20 prize
 shot "$LESSON_WINDOW" "$OUT/06-prize.png"
 hear 20 count
@@ -250,7 +213,7 @@ hear $(( 2 * stars + 15 )) congratulation
 shot "$LESSON_WINDOW" "$OUT/08-congratulation.png"
 hear 5 prize
 hear 5 1 2 3 4 5 6 7 8 9
-check "the lesson congratulates on $stars stars, 3 for the jars and $right for the right answers (heard '$HEARD')" \
+check "the lesson congratulates on $stars stars, 3 for the jars and one for each right answer (heard '$HEARD')" \
   [ "$HEARD" = "$stars" ]
 hear 20 molod
 shot "$LESSON_WINDOW" "$OUT/09-farewell.png"
@@ -281,7 +244,6 @@ log "sound recorded at $rate bytes/s"
 check "the sound is recorded at about $BYTES_PER_SECOND bytes/s" \
   [ "$rate" -gt $(( BYTES_PER_SECOND * 85 / 100 )) -a "$rate" -lt $(( BYTES_PER_SECOND * 105 / 100 )) ]
 
-narration >"$NARRATION"
 "${CLIPS[@]}" list "$SOUND" "$WAVS" >"$OUT/clips-heard.txt"
 if "${CLIPS[@]}" check "$SOUND" "$WAVS" "$NARRATION" >"$OUT/clips-compared.txt"; then
   pass "the lesson speaks the expected $(wc -l <"$OUT/clips-heard.txt") clips in order"

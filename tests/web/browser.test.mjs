@@ -12,7 +12,8 @@ import { promisify } from 'node:util';
 import { freePort, jarCentre, launch as launchEngine } from './engines.mjs';
 import { SCENE_TOLERANCE, UPRIGHT_TOLERANCE, assertLikeGolden, writePng } from './golden.mjs';
 import {
-  RATE, clipFaults, compareWords, delayNear, explain, heardSeconds, parseList, parseWhole, phraseSilences, stallsOf,
+  RATE, clipFaults, compareWords, delayNear, explain, heardSeconds, narrationWords, parseList, parseNarration, parseWhole,
+  phraseSilences, stallsOf, tapStartsOf, ticksApart,
 } from './speech.mjs';
 
 const env = (name) => {
@@ -34,6 +35,7 @@ const run = promisify(execFile);
 // program's own code when the site was built (tools/web-voice.py).
 const wavs = path.join(path.dirname(site), 'test-data/wav');
 const clipsPy = path.join(root, 'tests/e2e/clips.py');
+const narrationPy = path.join(root, 'tests/narration.py');
 const menuPng = path.join(root, 'assets/png/menu.png');
 // Clips that clips.py does not look for.
 const NOT_LOOKED_FOR = new Set(['bonus', 'bonus2']);
@@ -115,17 +117,28 @@ function tapAnswerFault(ms, stalls, offset) {
   return [{ what: `a jar tap was heard ${ms} ms later (at most ${LIMITS.tapToSoundMs} ms, with the audio's stops allowed for)` }];
 }
 
-// One tick between two words of the lesson, each the first of a phrase the
-// game started on its clock: `b` comes `seconds` after `a`, give or take
+// The lessons played here are lesson 1's, of the digits 1 to 3.
+const LESSON_TOP = 3;
+
+// The narration lesson 1 must speak (tests/narration.py, from the lesson's
+// plan), as far as the jars chosen, the numbers asked for and the answers
+// tell: its phrases, each with when it is due and its words.
+async function narration({ chosen = [], asked = [], answered = [] } = {}) {
+  const { stdout } = await run('python3', [narrationPy, '--top', String(LESSON_TOP),
+    '--chosen', ...chosen.map(String), '--asked', ...asked.map(String), '--answered', ...answered.map(String)]);
+  return parseNarration(stdout);
+}
+
+// Pairs of the introduction's phrases (by their texts) whose distance is
+// judged, each the first word of a phrase the game started on its clock:
+// the second comes the narration's ticks after the first, give or take
 // 0.15 s, and `lateStart` more where the first word comes as the page's
 // audio starts on the tap that opened the lesson (which measures it).
-const INTRODUCTION_TICKS = [
-  { a: 'start0', b: 'figure1', seconds: 3, lateStart: LIMITS.firstWordLateMs / 1000 - 0.15 },
-  { a: 'figure1', b: 'item1', seconds: 2 },
-  { a: 'figure1', b: 'figure2', seconds: 5 },
-  { a: 'figure2', b: 'figure3', seconds: 5 },
-  { a: 'figure3', b: 'letspress', seconds: 5 },
-];
+const INTRODUCTION_PAIRS = [['start0', 'figure 1'], ['figure 1', 'item1'], ['figure 1', 'figure 2'],
+  ['figure 2', 'figure 3'], ['figure 3', 'letspress']];
+const introductionTicks = (plan, pairs = INTRODUCTION_PAIRS) => pairs.map(([a, b]) => ({
+  a, b, seconds: ticksApart(plan, a, b), lateStart: a === 'start0' ? LIMITS.firstWordLateMs / 1000 - 0.15 : 0,
+}));
 
 // What the page did that it should not, from the probes: errors, blocked
 // content, requests leaving the machine.
@@ -404,16 +417,22 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
 
   // Heard in every engine: the whole lesson is played in fewer (below).
   test('the lesson\'s first words are heard at their ticks, each whole', async () => {
+    // The lesson's first three phrases, before the second digit's.
+    const introduction = await narration();
+    const first = introduction.slice(0, 3);
     const judgeFirstWords = async () => {
       const { sound, prefix, recording } = firstWords;
       let cause = null;
+      // Where each phrase's first word was heard, by the phrase's text.
       const at = {};
       let from = 0;
       try {
-        for (const [name, key] of [['start0', 'start0'], ['figure1', 'figure'], ['one', '1'], ['item1', 'item1']]) {
-          const found = await hear(sound, from, 15, key);
-          at[name] = found.offset;
-          from = found.offset + 2;
+        for (const { text, words } of first) {
+          for (const [i, key] of words.entries()) {
+            const found = await hear(sound, from, 15, key);
+            if (i === 0) at[text] = found.offset;
+            from = found.offset + 2;
+          }
         }
         await sleep(1500);  // item1 to its end
       } catch (error) {
@@ -423,11 +442,11 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
       }
       const stalls = recording.stalls();
       const into = {};
-      const expected = ['start0', 'figure', '1', 'item1'];
-      // The words of the lesson's first eight seconds, before the second figure.
-      const seconds = 7.5 + (at.start0 ?? 0) / 2 / RATE;
+      const expected = narrationWords(first);
+      // The words heard until half a second before the second digit's phrase is due.
+      const seconds = ticksApart(introduction, 'start0', 'figure 2') - 0.5 + (at.start0 ?? 0) / 2 / RATE;
       const { words, clips } = await judgeSound(sound, prefix, { expected, tapStarts: [0], stalls, seconds }, into);
-      const ticks = judgeTicks(at, stalls, INTRODUCTION_TICKS.slice(0, 2), into);
+      const ticks = judgeTicks(at, stalls, introductionTicks(introduction, INTRODUCTION_PAIRS.slice(0, 2)), into);
       figures.firstWordLateMs = into.firstWordLateMs;
       figures.firstWordsPhraseSilenceMs = into.phraseSilenceMs;
       // Whether this engine tells when its audio is heard, whether it tells
@@ -463,14 +482,15 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
   // Jar 3 of lesson 1 has the most to count.
   const JAR = 3;
   test(`a tap on jar ${JAR} is answered at once, and its strawberries are counted aloud`, async () => {
+    // From the call to choose on: the tap's phrase, then the count (jar 3:
+    // "figure 3", "1th", "2th", "item3") and the praise.
+    const plan = await narration({ chosen: [JAR] });
+    const fromCall = plan.slice(plan.findIndex(({ text }) => text === 'letspress'));
+    const [, ...words] = narrationWords(fromCall);
     const judgeJar = async (play) => {
       const prefix = `jar-${play}`;
       const sound = path.join(out, `${prefix}-sound.raw`);
       const recording = recordSound(page, sound);
-      // After the call to choose: the tap's phrase, then the count
-      // (jar 3: "figure 3", "1th", "2th", "item3") and the praise, jar 3
-      // being odd.
-      const words = [`item${JAR}`, 'count', 'figure', String(JAR), '1th', '2th', `item${JAR}`, 'molod', 'press'];
       const found = [];
       let call = null;
       let tappedAt = null;
@@ -502,7 +522,7 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
       // The tap's phrase, "item3 count", is one phrase here (in the quiz a
       // tap's " count" may follow the question's last word closely).
       const { words: wordFaults, clips } = await judgeSound(sound, prefix, {
-        expected: ['letspress', ...words], tapStarts: [1], stalls, fromByte: call ? call.offset : 0,
+        expected: narrationWords(fromCall), tapStarts: tapStartsOf(fromCall), stalls, fromByte: call ? call.offset : 0,
         phrases: (a, b) => a === `item${JAR}` && b === 'count',
       }, into);
       const heardAt = found[0] ? recording.heardAt(found[0].offset) : null;
@@ -736,12 +756,14 @@ function faultsError(faults, stalls, cause = null, wordsLaid = false) {
 // audio stopped meanwhile.
 async function playLesson({ prefix, into, busy }) {
   const sound = path.join(out, `${prefix}-sound.raw`);
-  const expected = [];
-  const expect = (...keys) => expected.push(...keys);
-  // The indices in `expected` of the first word of each phrase a tap
-  // started: the lesson's first, then those answering the jars.
-  const tapStarts = [0];
-  // Where the introduction's words were heard, and each jar tap's answer.
+  // What the lesson was told: the jars tapped freely, the numbers it asked
+  // for and the jars tapped as answers; its narration follows from them.
+  const chosen = [];
+  const asked = [];
+  const answers = [];
+  const introduction = await narration();
+  // Where the introduction's phrases were heard (by their texts), and each
+  // jar tap's answer.
   const at = {};
   const jarTaps = [];
   let from = 0;
@@ -761,18 +783,10 @@ async function playLesson({ prefix, into, busy }) {
     }
   }
 
-  async function introduction() {
+  async function listen() {
     await tapScene(page, MENU, 150, menuRow(1));
     await waitForMark(page, shown(LESSON), 1, 10000);
-    expect('start0');
-    for (const d of [1, 2, 3]) expect('figure', String(d), `item${d}`);
-    expect('letspress');
-    at.start0 = (await heard(15, 'start0')).offset;
-    for (const d of [1, 2, 3]) {
-      at[`figure${d}`] = (await heard(15, 'figure')).offset;
-      at[`item${d}`] = (await heard(10, `item${d}`)).offset;
-    }
-    at.letspress = (await heard(10, 'letspress')).offset;
+    for (const { text, words } of introduction) at[text] = (await heard(15, words[0])).offset;
   }
 
   async function journey() {
@@ -782,57 +796,34 @@ async function playLesson({ prefix, into, busy }) {
       const { x, y } = jarPoint(k, nudge - 1);
       await tapScene(page, LESSON, x, y);
     };
-    const counting = (k) => {
-      for (let i = 1; i < k; i++) expect(`${i}th`);
-      expect(`item${k}`);
-    };
+    const items = ['item1', 'item2', 'item3'];
     let round = 0;
     for (const jar of [2, 3, 1]) {
       round++;
       const tapsBefore = (await page.evaluate(() => window.zentrovikTest.taps)).length;
       await tapJar(jar);
-      tapStarts.push(expected.length);
-      expect(`item${jar}`, 'count', 'figure', String(jar));
-      counting(jar);
-      expect(jar % 2 ? 'molod' : 'umniza');
+      chosen.push(jar);
       const first = await heard(15, `item${jar}`);
       const taps = await page.evaluate(() => window.zentrovikTest.taps);
       jarTaps.push({ offset: first.offset, tappedAt: taps[tapsBefore].time });
       await heard(15, 'figure');
-      if (round < 3) {
-        expect('press');
-        await heard(30, 'press');
-      }
+      if (round < 3) await heard(30, 'press');
     }
-    expect('ask0');
     await heard(20, 'ask0');
-    let target = Number((await heard(10, 'item1', 'item2', 'item3')).key.slice(4));
-    expect(`item${target}`);
-    let right = 0;
+    asked.push(Number((await heard(10, ...items)).key.slice(4)));
     for (let q = 1; q <= 4; q++) {
+      const target = asked.at(-1);
       const answer = q % 2 ? target : (target % 3) + 1;
       const judgement = q % 2 ? 'true' : 'false';
-      if (q % 2) right++;
       await tapJar(answer);
-      tapStarts.push(expected.length);
-      expect('count');
-      counting(answer);
-      expect(judgement);
+      answers.push(answer);
       assert.equal((await heard(20, 'true', 'false')).key, judgement, `question ${q}`);
       if (q < 4) {
-        expect('ask0');
         await heard(10, 'ask0');
-        const next = Number((await heard(10, 'item1', 'item2', 'item3')).key.slice(4));
-        assert.notEqual(next, target);
-        target = next;
-        expect(`item${target}`);
+        asked.push(Number((await heard(10, ...items)).key.slice(4)));
+        assert.notEqual(asked.at(-1), target);
       }
     }
-    const stars = 3 + right;
-    const suffix = (n) => (n === 3 || n === 4 ? 'st34' : 'st56');
-    expect('prize', 'st34', 'count');
-    for (let k = 1; k < stars; k++) expect('bonus', `${k}th`);
-    expect('bonus', String(stars), suffix(stars), 'congratulation', 'prize', String(stars), suffix(stars), 'molod');
     await heard(20, 'prize');
     await heard(30, 'congratulation');
     await heard(20, 'molod');
@@ -853,7 +844,7 @@ async function playLesson({ prefix, into, busy }) {
     await waitForMark(page, shown(MENU));
     recording = recordSound(page, sound);
     if (busy) await holdMainThread(page);
-    for (const [part, play] of Object.entries({ introduction, journey })) {
+    for (const [part, play] of Object.entries({ introduction: listen, journey })) {
       await play().catch((error) => { played[part] = error; });
     }
   } finally {
@@ -861,10 +852,14 @@ async function playLesson({ prefix, into, busy }) {
     await close(browser);
   }
 
-  // Judged with every stop of the audio known.
+  // Judged with every stop of the audio known, against the narration of
+  // what the lesson was told; the phrases a tap started are the lesson's
+  // first, after the tap on the menu, and those answering the jars.
   const stalls = recording.stalls();
-  const { words, clips } = await judgeSound(sound, prefix, { expected, tapStarts, stalls }, into);
-  const ticks = judgeTicks(at, stalls, INTRODUCTION_TICKS, into);
+  const plan = await narration({ chosen, asked, answered: answers });
+  const { words, clips } = await judgeSound(sound, prefix,
+    { expected: narrationWords(plan), tapStarts: [0, ...tapStartsOf(plan)], stalls }, into);
+  const ticks = judgeTicks(at, stalls, introductionTicks(introduction), into);
   // Each jar's answer in the page's time, less the stops around it.
   const tapFaults = [];
   const answered = jarTaps.map(({ offset, tappedAt }) => {

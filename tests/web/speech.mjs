@@ -186,3 +186,39 @@ export function explain(fault, stalls) {
   return near.length ? { ...fault, stall: near.map((s) => `${s.ms} ms at ${(s.from / BYTES_PER_SECOND).toFixed(2)} s`).join(', ') }
     : fault;
 }
+
+// The narration a lesson must speak, as tests/narration.py writes it out
+// from the lesson's plan ("DUE<tab>TEXT" a line): each phrase with when it
+// is due and its words, the voice keys.
+export function parseNarration(stdout) {
+  return stdout.split('\n').filter((line) => line.includes('\t')).map((line) => {
+    const tab = line.indexOf('\t');
+    const text = line.slice(tab + 1);
+    return { due: line.slice(0, tab), text, words: text.split(' ').filter(Boolean) };
+  });
+}
+
+// The words of the phrases, one after another, and the index among them of
+// the first word of each phrase that a tap starts.
+export const narrationWords = (phrases) => phrases.flatMap((phrase) => phrase.words);
+export function tapStartsOf(phrases) {
+  const starts = [];
+  let index = 0;
+  for (const phrase of phrases) {
+    if (phrase.due === 'tap') starts.push(index);
+    index += phrase.words.length;
+  }
+  return starts;
+}
+
+// The ticks from the phrase of text `a` to the later one of text `b`, as
+// the narration times each phrase after the one before ("+N").
+export function ticksApart(phrases, a, b) {
+  const from = phrases.findIndex((phrase) => phrase.text === a);
+  const to = phrases.findIndex((phrase, i) => i > from && phrase.text === b);
+  if (from < 0 || to < 0) throw new Error(`no phrase '${a}' followed by '${b}' in the narration`);
+  return phrases.slice(from + 1, to + 1).reduce((ticks, { due, text }) => {
+    if (!/^\+\d+$/.test(due)) throw new Error(`'${text}' is due ${due}, not ticks after the phrase before`);
+    return ticks + Number(due.slice(1));
+  }, 0);
+}
