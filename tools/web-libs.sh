@@ -74,32 +74,83 @@ if ! is_built "$png_prefix" "$png_recipe"; then
 fi
 
 # SDL with only what the game uses: video (the canvas), events, timers
-# and the shell, and of its audio the reading and converting of WAVE
-# clips. The page plays the sound itself (platform/web/SoundChannel.cpp),
-# so SDL's own Web Audio output, filled on the page's main thread, is never
-# opened.
-sdl_prefix=$(prefix_for "$(basename "$sdl_src")")
+# and the shell, and of its audio code the reading and converting of WAVE
+# clips (platform/WaveClip.cpp; SDL builds those with or without its audio
+# subsystem). The page plays the sound itself (platform/web/SoundChannel.cpp),
+# and the web game never starts SDL's audio, so SDL's Web Audio output and
+# its inline JavaScript are left out (SDL_AUDIO=OFF).
 sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
-  -DSDL_ATOMIC=ON -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF -DSDL_AUDIO=ON -DSDL_VIDEO=ON -DSDL_EVENTS=ON
+  -DSDL_ATOMIC=ON -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF -DSDL_AUDIO=OFF -DSDL_VIDEO=ON -DSDL_EVENTS=ON
   -DSDL_TIMERS=ON -DSDL_FILE=ON -DSDL_MISC=ON -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF
   -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_FILESYSTEM=OFF
   -DSDL_LOADSO=OFF -DSDL_CPUINFO=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_DISKAUDIO=OFF
   -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF)
 # Of SDL's pixel copiers only those the game's 32-bit pixels can use: its
 # copiers for palettes, 16-bit and YUV pixels and run-length coded sprites
-# are left out (some 8 KB of the gzipped program). The generated ones
-# stay: the scene enlarged into the window (the canvas's pixels are in
-# another order than the scene's) has no faster copier than those.
+# are left out (some 8 KB of the gzipped program).
 sdl_lean="-DSDL_HAVE_BLIT_0=0 -DSDL_HAVE_BLIT_1=0 -DSDL_HAVE_BLIT_N_RGB565=0 -DSDL_HAVE_RLE=0 -DSDL_HAVE_YUV=0"
-sdl_recipe="sdl $flags $sdl_lean ${sdl_options[*]}"
+sdl_recipe="sdl $flags $sdl_lean ${sdl_options[*]} copiers-cut 1"
+# Each recipe has a folder of its own, so that a build with another recipe
+# (an older clone's) neither removes this one under a running link nor
+# builds it again and again.
+sdl_prefix=$(prefix_for "$(basename "$sdl_src")-$(echo "$sdl_recipe" | sha256sum | cut -c1-8)")
+# Copiers cut from one of SDL's choosers, in the copy of its source under
+# $work/src: where the chooser would take one of those named (returns it, or
+# sets blitfun to it), it takes none. The build stops if one is not there.
+sdl_cut() {
+  python3 - "$work/src/$1" "${@:2}" <<'PY'
+import re, sys
+path, names = sys.argv[1], sys.argv[2:]
+lines = open(path).read().split("\n")
+for name in names:
+    pattern = re.compile(r"^(\s*)(return|blitfun =) " + re.escape(name) + ";$")
+    hits = [i for i, line in enumerate(lines) if pattern.match(line)]
+    if not hits:
+        sys.exit(f"web-libs: SDL: {name} is not chosen in {path}")
+    for i in hits:
+        lines[i] = pattern.sub(r"\1\2 NULL;", lines[i])
+pragma = '#pragma clang diagnostic ignored "-Wunused-function" /* the copiers cut */'
+if lines[0] != pragma:
+    lines.insert(0, pragma)
+open(path, "w").write("\n".join(lines))
+PY
+}
 if ! is_built "$sdl_prefix" "$sdl_recipe"; then
   log "building SDL2 from $sdl_src (a few minutes on two cores)"
-  work="$cache/emscripten/scratch/$(basename "$sdl_src")"
+  work="$cache/emscripten/scratch/$(basename "$sdl_prefix")"
   rm -rf "$work" "$sdl_prefix"
   mkdir -p "$work"
+  cp -r "$sdl_src" "$work/src"
+  # The copiers SDL chooses among for a copy are named in its choosers, so
+  # the linker keeps every one; those the game's pixels never reach are cut
+  # from the choosers, and the linker leaves them out (some 13 KB of the
+  # gzipped program). The game draws 32-bit pixels (XRGB and ARGB, into the
+  # canvas's XBGR), plainly or blended by their own alpha: never with a
+  # colour key, a surface-wide alpha or colour, onto 8- or 16-bit pixels, or
+  # from or to 10-bit ones. A copy of a kind cut here would still be done,
+  # by SDL's generic copier, which does every kind (SDL_blit_slow.c).
+  v=src/video
+  sdl_cut $v/SDL_blit_N.c Blit_RGB888_index8 Blit_RGB101010_index8 BlitNto1 Blit2101010toN \
+    BlitNto2101010 BlitNto1Key BlitNtoNKeyCopyAlpha BlitNtoNKey
+  # Blended by each pixel's alpha, only the copiers for 32-bit pixels with
+  # 8 bits of alpha and red, green and blue in the same or swapped order stay.
+  sdl_cut $v/SDL_blit_A.c BlitNto1PixelAlpha BlitNtoNPixelAlpha BlitARGBto565PixelAlpha \
+    BlitARGBto555PixelAlpha BlitNto1SurfaceAlpha BlitNtoNSurfaceAlpha Blit565to565SurfaceAlpha \
+    Blit555to555SurfaceAlpha BlitRGBtoRGBSurfaceAlpha BlitNto1SurfaceAlphaKey BlitNtoNSurfaceAlphaKey
+  # Of the generated copiers, those that scale by a colour or alpha of the
+  # whole surface (the "Modulate" ones, half of them) and those that blend
+  # while they enlarge (the game enlarges only the opaque scene) are taken
+  # out of their table.
+  for kind in '_Modulate' '_Blend_Scale }'; do
+    grep -q "^    { SDL_PIXELFORMAT_.*$kind" "$work/src/$v/SDL_blit_auto.c" ||
+      { log "SDL: no '$kind' copiers in $v/SDL_blit_auto.c's table"; exit 1; }
+  done
+  sed -i -e '/^    { SDL_PIXELFORMAT_.*_Modulate/d' -e '/^    { SDL_PIXELFORMAT_.*_Blend_Scale }/d' \
+    -e '1i #pragma clang diagnostic ignored "-Wunused-function" /* the copiers cut */' \
+    "$work/src/$v/SDL_blit_auto.c"
   # Its configure step links a small program for each of some hundred
   # checks; they are linked without optimisation, which is most of their cost.
-  emcmake cmake -S "$sdl_src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
     "-DCMAKE_C_FLAGS=${flags#-O2} $sdl_lean" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DCMAKE_INSTALL_PREFIX="$sdl_prefix" "${sdl_options[@]}" >"$work/configure.log"
   cmake --build "$work/build" -j"$jobs" >"$work/build.log"
