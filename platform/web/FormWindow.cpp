@@ -14,9 +14,10 @@ namespace {
 // The form whose window owns the canvas; null between two forms.
 TForm* canvasOwner = nullptr;
 
-// The page is told the scene's size; the canvas may hold it enlarged.
-EM_JS(void, FitCanvasToPage, (int width, int height), {
-  if (Module['onCanvasShown']) Module['onCanvasShown'](width, height);
+// The page is told the scene's size, and which window it is by the form's
+// name; the canvas may hold it enlarged.
+EM_JS(void, FitCanvasToPage, (int width, int height, const char* name), {
+  if (Module['onCanvasShown']) Module['onCanvasShown'](width, height, UTF8ToString(name));
 });
 
 }  // namespace
@@ -32,7 +33,7 @@ void TForm::AttachWindow() {
 
 void TForm::RevealWindow() {
   SDL_ShowWindow(window_);
-  FitCanvasToPage(Width, Height);
+  FitCanvasToPage(Width, Height, Name.c_str());
 }
 
 void TForm::ConcealWindow() {
