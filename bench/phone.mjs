@@ -130,9 +130,9 @@ function recordSound(page, file) {
       const drained = window.zentrovikTest ? window.zentrovikTest.drain() : [];
       return drained.map((b) => ({ ...b, heardAt: b.heardAt === null ? null : performance.timeOrigin + b.heardAt }));
     }).catch(() => []);
-    for (const { b64, heardAt } of blocks) {
+    for (const { b64, frame, heardAt } of blocks) {
       const bytes = Buffer.from(b64, 'base64');
-      state.blocks.push({ start: state.bytes, heardAt });
+      state.blocks.push({ start: state.bytes, frame, heardAt });
       state.bytes += bytes.length;
       fs.appendFileSync(file, bytes);
     }
@@ -152,6 +152,11 @@ function recordSound(page, file) {
     const block = state.blocks.filter((b) => b.start <= offset).at(-1);
     if (!block || block.heardAt === null) return null;
     return block.heardAt + (1000 * (offset - block.start)) / 2 / RATE;
+  };
+  // The audio clock's frame of the sample at a byte offset.
+  state.frameAt = (offset) => {
+    const block = state.blocks.filter((b) => b.start <= offset).at(-1);
+    return block ? block.frame + (offset - block.start) / 2 : null;
   };
   // The byte offset of the first block heard at or after an epoch time.
   state.offsetAt = (time) => {
@@ -237,6 +242,21 @@ export async function measurePhone(site, { validators = true } = {}) {
     const jarTappedAt = await lastTap(page);
     const jar = await hear(clipsOf(site), sound, asks.offset + 2, 15, 'item2');
     figures.jarTapToSoundMs = Math.round(recording.heardAt(jar.offset) - jarTappedAt);
+    // Where that time goes: the tap to the clip's start asked for, the lead
+    // it is started with on the audio clock, and the rest, the browser's.
+    const started = await page.evaluate((tapped) => {
+      const first = window.zentrovikTest.starts.find((s) => performance.timeOrigin + s.time >= tapped);
+      return first ? { ...first, time: performance.timeOrigin + first.time } : null;
+    }, jarTappedAt);
+    if (started) {
+      figures.jarTapToClipAskedMs = Math.round(started.time - jarTappedAt);
+      figures.jarClipLeadMs = Math.round(1000 * (started.when - started.clock));
+      figures.jarClipToSoundMs = figures.jarTapToSoundMs - figures.jarTapToClipAskedMs - figures.jarClipLeadMs;
+      figures.audioLatencies = { base: started.baseLatency, output: started.outputLatency };
+      // Frames the clip began after the time it was started for (0: on
+      // time; later, and its end would not be where it is counted).
+      figures.jarClipLateFrames = Math.round(recording.frameAt(jar.offset) - started.when * RATE);
+    }
     figures.clipsSkipped = await skippedClips(page);
     await recording.stop();
     // Whatever the service worker keeps for the next visit is part of the
@@ -284,6 +304,10 @@ function print(figures) {
     ['repeat visit: bytes before the menu, and in its first 3 s', `${figures.repeatVisitBytesBeforeMenu}, ${figures.repeatVisitBytes}`],
     ['repeat visit: files sent in its first 3 s', figures.repeatVisitFiles.join(', ') || 'none'],
     ['jar tap to sound (ms)', figures.jarTapToSoundMs],
+    ['  of which: to the clip asked for, its lead, the browser\'s (ms)',
+      `${figures.jarTapToClipAskedMs}, ${figures.jarClipLeadMs}, ${figures.jarClipToSoundMs}`],
+    ['  the audio context\'s latencies (s)', JSON.stringify(figures.audioLatencies)],
+    ['  the clip began after the time it was started for by (frames)', figures.jarClipLateFrames],
     ['first visit: marks (ms after navigation)', JSON.stringify(figures.firstVisitMarks)],
     ['repeat visit: marks (ms after navigation)', JSON.stringify(figures.repeatVisitMarks)],
   ];

@@ -84,6 +84,8 @@ class TForm : public TControl {
   void AttachWindow();
   void RevealWindow();
   void ConcealWindow();
+  // Puts the window's surface on the screen.
+  void ShowSurface();
   void ApplyAutoSize();
   void Layout();
   SDL_Surface* FrameSurface();

@@ -79,6 +79,12 @@
       const context = audioContext();
       return context === undefined ? 0 : context.sampleRate;
     },
+    // The seconds of one callback of the audio thread, or 0 where the
+    // browser does not tell.
+    baseLatency() {
+      const context = audioContext();
+      return context === undefined ? 0 : Number(context.baseLatency) || 0;
+    },
     // Plays clip `id` (its samples, 16 bits at `rate`, from `samples()`)
     // from `when` on the audio clock; a handle for stop, or 0.
     play(id, samples, rate, when) {
