@@ -9,6 +9,7 @@ TFsplash::TFsplash()
       Image1(new platform::TImage(Panel2)),
       Panel1(new platform::TPanel(this)),
       ProgressBar1(new platform::TProgressBar(Panel1)) {
+  Name = "Fsplash";
   Caption = "ЗЕНТРОВИК";
   BorderStyle = platform::TBorderStyle::bsNone;
   StayOnTop = true;

@@ -2,17 +2,19 @@
 # Lighthouse (npm, pinned in bench/lighthouse/package-lock.json) on the
 # built site, with its mobile profile, the site served as a common static
 # host serves it (gzip for text, JavaScript, WebAssembly and JSON; no
-# headers of the site's). The profile's slow phone and network are applied to
-# the browser while it loads the page (its "devtools" method), not
-# simulated afterwards from a fast load: loaded fast, the game takes the
-# screen from the splash within a few hundred milliseconds, before Chromium
-# has counted the splash as the page's largest paint, and the simulation
-# then finds no largest paint at all and scores the page 0. Prints the
-# performance, accessibility and best-practices scores and the audits that
-# fell short; the whole report goes to OUT-DIR.
+# headers of the site's). By Lighthouse's default method (simulate: the
+# page loaded fast, the slow phone and network worked out from it, as
+# PageSpeed Insights does) or, with --devtools, with the profile's slow
+# phone and network applied to the browser while it loads the page. The
+# page's largest paint is the menu's picture, which stands where the game's
+# menu will be until the program runs. Prints the performance,
+# accessibility and best-practices scores and the audits that fell short;
+# the whole report goes to OUT-DIR.
 #
-#   bash bench/lighthouse.sh [SITE-DIR] [OUT-DIR]
+#   bash bench/lighthouse.sh [--devtools] [SITE-DIR] [OUT-DIR]
 set -euo pipefail
+method=simulate
+if [ "${1:-}" = --devtools ]; then method=devtools; shift; fi
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 site=$(cd "${1:-$root/build-web/site}" && pwd)
@@ -34,7 +36,7 @@ for _ in $(seq 50); do
 done
 
 CHROME_PATH=/usr/bin/chromium "$here/lighthouse/node_modules/.bin/lighthouse" "http://127.0.0.1:$port/" \
-  --quiet --throttling-method=devtools --only-categories=performance,accessibility,best-practices --form-factor=mobile \
+  --quiet --throttling-method="$method" --only-categories=performance,accessibility,best-practices --form-factor=mobile \
   --chrome-flags="--headless=new --no-sandbox --disable-gpu" \
   --output=json --output=html --output-path="$out/report" >/dev/null
 node -e '

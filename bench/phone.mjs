@@ -7,7 +7,10 @@
 // the server for every requester, service workers included: each answer
 // one 150 ms round trip after its request, all sharing 1.6 Mbit/s.
 //
-//   node bench/phone.mjs [SITE-DIR] [--json FILE]
+//   node bench/phone.mjs [SITE-DIR] [--no-validators] [--json FILE]
+//
+// --no-validators serves the site as a host that sends no ETag and no
+// caching headers: the browser cannot ask whether its copy is current.
 //
 // Prints the first visit's bytes (before the menu is drawn, and in all),
 // the time to the menu drawn, the time from a tap on lesson 1 made the
@@ -39,16 +42,17 @@ const RATE = 22050;
 const LINK = { rttMs: 150, kbits: 1600 };
 const CPU_SLOWDOWN = 4;
 const PHONE = { width: 915, height: 412, deviceScaleFactor: 1.75, isMobile: true, hasTouch: true };
-const MENU = { width: 300, height: 360, mark: 'zentrovik-scene-300x360' };
+const MENU = { width: 300, height: 360, mark: 'zentrovik-scene-300x360', pictureMark: 'zentrovik-menu-picture' };
 const LESSON = { width: 800, height: 600, mark: 'zentrovik-scene-800x600' };
 
 
 
-async function startServer(site, log) {
+async function startServer(site, log, { validators = true } = {}) {
   const port = await freePort();
   const server = spawn('python3', [path.join(root, 'tools/web-serve.py'), site, String(port), '--plain',
     '--gzip', '.html,.js,.wasm,.css,.svg,.webmanifest,.json', '--link', `${LINK.rttMs}:${LINK.kbits}`,
-    '--test-hooks', hooks, '--hooks-after-inline', '--log', log], { stdio: 'ignore' });
+    '--test-hooks', hooks, '--hooks-after-inline', '--log', log, ...(validators ? [] : ['--no-validators'])],
+  { stdio: 'ignore' });
   const url = `http://127.0.0.1:${port}/`;
   for (let i = 0; i < 100; i++) {
     try {
@@ -67,6 +71,24 @@ function servedBytes(log, from = 0) {
   const text = fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
   return text.slice(from).split('\n').filter((line) => line && !line.startsWith('/zentrovik-test/'))
     .reduce((sum, line) => sum + Number(line.split(' ')[1]), 0);
+}
+// The site's files the server sent since `from`, with their sizes.
+function filesSent(log, from = 0) {
+  const text = fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
+  return text.slice(from).split('\n').filter((line) => line && !line.startsWith('/zentrovik-test/'))
+    .map((line) => line.split(' ').slice(0, 2).join(' '));
+}
+
+// The site's files the server sent whole more than once since `from`.
+function filesSentTwice(log, from = 0) {
+  const text = fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
+  const sent = new Map();
+  for (const line of text.slice(from).split('\n')) {
+    const [file, size] = line.split(' ');
+    if (!file || file.startsWith('/zentrovik-test/') || Number(size) === 0) continue;
+    sent.set(file, (sent.get(file) || 0) + 1);
+  }
+  return [...sent].filter(([, times]) => times > 1).map(([file, times]) => `${file} ×${times}`);
 }
 const logLength = (log) => (fs.existsSync(log) ? fs.statSync(log).size : 0);
 
@@ -108,9 +130,9 @@ function recordSound(page, file) {
       const drained = window.zentrovikTest ? window.zentrovikTest.drain() : [];
       return drained.map((b) => ({ ...b, heardAt: b.heardAt === null ? null : performance.timeOrigin + b.heardAt }));
     }).catch(() => []);
-    for (const { b64, heardAt } of blocks) {
+    for (const { b64, frame, heardAt } of blocks) {
       const bytes = Buffer.from(b64, 'base64');
-      state.blocks.push({ start: state.bytes, heardAt });
+      state.blocks.push({ start: state.bytes, frame, heardAt });
       state.bytes += bytes.length;
       fs.appendFileSync(file, bytes);
     }
@@ -130,6 +152,11 @@ function recordSound(page, file) {
     const block = state.blocks.filter((b) => b.start <= offset).at(-1);
     if (!block || block.heardAt === null) return null;
     return block.heardAt + (1000 * (offset - block.start)) / 2 / RATE;
+  };
+  // The audio clock's frame of the sample at a byte offset.
+  state.frameAt = (offset) => {
+    const block = state.blocks.filter((b) => b.start <= offset).at(-1);
+    return block ? block.frame + (offset - block.start) / 2 : null;
   };
   // The byte offset of the first block heard at or after an epoch time.
   state.offsetAt = (time) => {
@@ -170,10 +197,10 @@ const skippedClips = (page) => page.evaluate(() => (Zentrovik.clipsMissed ? Zent
 
 // The figures of one first visit and one repeat visit of the site in
 // SITE-DIR, as an object.
-export async function measurePhone(site) {
+export async function measurePhone(site, { validators = true } = {}) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrovik-phone-'));
   const log = path.join(work, 'served.log');
-  const { server, url } = await startServer(site, log);
+  const { server, url } = await startServer(site, log, { validators });
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrovik-phone-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
@@ -182,7 +209,7 @@ export async function measurePhone(site) {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
-  const figures = { link: LINK, cpuSlowdown: CPU_SLOWDOWN, phone: `${PHONE.width}x${PHONE.height}` };
+  const figures = { link: LINK, cpuSlowdown: CPU_SLOWDOWN, phone: `${PHONE.width}x${PHONE.height}`, validators };
   try {
     // The first visit: the menu, a tap on lesson 1 the moment it shows,
     // its first word, then its introduction and a jar.
@@ -193,7 +220,12 @@ export async function measurePhone(site) {
     page.goto(url, { timeout: 120000 }).catch(() => {});  // the marks tell the rest
     const menuAt = await waitForMark(page, MENU.mark);
     figures.firstVisitBytesBeforeMenu = servedBytes(log);
-    figures.firstVisitMenuMs = Math.round(menuAt - asked);
+    figures.firstVisitGameMenuMs = Math.round(menuAt - asked);
+    // The menu is on the screen from the page's picture of it, where that
+    // comes first.
+    const pictureAt = await markAt(page, MENU.pictureMark);
+    figures.firstVisitMenuPictureMs = pictureAt === null ? null : Math.round(pictureAt - asked);
+    figures.firstVisitMenuMs = Math.min(figures.firstVisitGameMenuMs, figures.firstVisitMenuPictureMs ?? Infinity);
     figures.firstVisitMarks = await startMarks(page);
     const recording = recordSound(page, sound);
     await tapScene(page, MENU, 150, 90);
@@ -210,12 +242,28 @@ export async function measurePhone(site) {
     const jarTappedAt = await lastTap(page);
     const jar = await hear(clipsOf(site), sound, asks.offset + 2, 15, 'item2');
     figures.jarTapToSoundMs = Math.round(recording.heardAt(jar.offset) - jarTappedAt);
+    // Where that time goes: the tap to the clip's start asked for, the lead
+    // it is started with on the audio clock, and the rest, the browser's.
+    const started = await page.evaluate((tapped) => {
+      const first = window.zentrovikTest.starts.find((s) => performance.timeOrigin + s.time >= tapped);
+      return first ? { ...first, time: performance.timeOrigin + first.time } : null;
+    }, jarTappedAt);
+    if (started) {
+      figures.jarTapToClipAskedMs = Math.round(started.time - jarTappedAt);
+      figures.jarClipLeadMs = Math.round(1000 * (started.when - started.clock));
+      figures.jarClipToSoundMs = figures.jarTapToSoundMs - figures.jarTapToClipAskedMs - figures.jarClipLeadMs;
+      figures.audioLatencies = { base: started.baseLatency, output: started.outputLatency };
+      // Frames the clip began after the time it was started for (0: on
+      // time; later, and its end would not be where it is counted).
+      figures.jarClipLateFrames = Math.round(recording.frameAt(jar.offset) - started.when * RATE);
+    }
     figures.clipsSkipped = await skippedClips(page);
     await recording.stop();
     // Whatever the service worker keeps for the next visit is part of the
     // first one's bytes.
     await sleep(10000);
     figures.firstVisitBytes = servedBytes(log);
+    figures.firstVisitFilesSentTwice = filesSentTwice(log);
     await page.close();
 
     // The repeat visit, in the same browser.
@@ -230,6 +278,7 @@ export async function measurePhone(site) {
     // And what comes down after it, in its first seconds.
     await sleep(3000);
     figures.repeatVisitBytes = servedBytes(log, before);
+    figures.repeatVisitFiles = filesSent(log, before);
     await again.close();
   } finally {
     await browser.close();
@@ -244,14 +293,21 @@ function print(figures) {
   const rows = [
     ['first visit: bytes before the menu', figures.firstVisitBytesBeforeMenu],
     ['first visit: bytes in all', figures.firstVisitBytes],
+    ['first visit: files sent whole more than once', figures.firstVisitFilesSentTwice.join(', ') || 'none'],
     ['first visit: menu drawn (ms)', figures.firstVisitMenuMs],
+    ['  of which: the page\'s picture of it (ms), the game\'s menu (ms)', `${figures.firstVisitMenuPictureMs}, ${figures.firstVisitGameMenuMs}`],
     [`tap on lesson 1 (${figures.tapAfterMenuMs} ms after the menu) to its first word '${figures.firstWord}' (ms)`,
       figures.tapToFirstWordMs],
     ['  of which: tap to the lesson drawn (ms)', figures.tapToLessonMs],
     ['clips skipped, not yet come', figures.clipsSkipped ?? 'not told'],
     ['repeat visit: menu drawn (ms)', figures.repeatVisitMenuMs],
     ['repeat visit: bytes before the menu, and in its first 3 s', `${figures.repeatVisitBytesBeforeMenu}, ${figures.repeatVisitBytes}`],
+    ['repeat visit: files sent in its first 3 s', figures.repeatVisitFiles.join(', ') || 'none'],
     ['jar tap to sound (ms)', figures.jarTapToSoundMs],
+    ['  of which: to the clip asked for, its lead, the browser\'s (ms)',
+      `${figures.jarTapToClipAskedMs}, ${figures.jarClipLeadMs}, ${figures.jarClipToSoundMs}`],
+    ['  the audio context\'s latencies (s)', JSON.stringify(figures.audioLatencies)],
+    ['  the clip began after the time it was started for by (frames)', figures.jarClipLateFrames],
     ['first visit: marks (ms after navigation)', JSON.stringify(figures.firstVisitMarks)],
     ['repeat visit: marks (ms after navigation)', JSON.stringify(figures.repeatVisitMarks)],
   ];
@@ -262,8 +318,11 @@ if (process.argv[1] && import.meta.url === pathToFileURL(fs.realpathSync(process
   const args = process.argv.slice(2);
   const jsonAt = args.indexOf('--json');
   const jsonFile = jsonAt >= 0 ? args.splice(jsonAt, 2)[1] : null;
+  const plainAt = args.indexOf('--no-validators');
+  const validators = plainAt < 0;
+  if (!validators) args.splice(plainAt, 1);
   const site = path.resolve(args[0] || path.join(root, 'build-web/site'));
-  measurePhone(site).then((figures) => {
+  measurePhone(site, { validators }).then((figures) => {
     print(figures);
     if (jsonFile) fs.writeFileSync(jsonFile, `${JSON.stringify(figures, null, 2)}\n`);
   }, (error) => {

@@ -39,6 +39,7 @@ function(zentrovik_embed_resources target list_file)
     file(STRINGS "${ZENTROVIK_WEB_LATE_PICTURES}" late_lines REGEX "^[^#]")
     foreach(late_line IN LISTS late_lines)
       string(STRIP "${late_line}" late_line)
+      string(REGEX REPLACE "[ \t].*$" "" late_line "${late_line}")  # the name, without a file
       string(TOUPPER "${late_line}" late_line)
       list(APPEND late_pictures "${late_line}")
     endforeach()

@@ -13,6 +13,7 @@ TBitmap* BackBuffer = nullptr;
 TF1fig* F1fig = nullptr;
 
 TF1fig::TF1fig() : PaintBox1(new platform::TPaintBox(this)), Timer1(new platform::TTimer()) {
+  Name = "F1fig";
   Caption = "ЗЕНТРОВИК:   Лумпасы";
   BorderStyle = platform::TBorderStyle::bsSingle;
   Position = platform::TPosition::poOwnerFormCenter;

@@ -56,6 +56,7 @@ int LessonMaxNumber(int row) {
 }  // namespace
 
 TFmain::TFmain() : PaintBox1(new platform::TPaintBox(this)) {
+  Name = "Fmain";
   Caption = "ЗЕНТРОВИК:   ЛУМПАСЫ";
   BorderStyle = platform::TBorderStyle::bsSingle;
   Position = platform::TPosition::poScreenCenter;

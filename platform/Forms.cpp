@@ -252,7 +252,7 @@ void TForm::Present() {
     SDL_Rect to{viewport_.Left, viewport_.Top, viewport_.Width, viewport_.Height};
     SDL_BlitScaled(scene_, nullptr, window, &to);
   }
-  SDL_UpdateWindowSurface(window_);
+  ShowSurface();
 }
 
 TCanvas TForm::WindowCanvas(const TControl& control) {

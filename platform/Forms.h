@@ -30,6 +30,9 @@ class TForm : public TControl {
   TForm();
   ~TForm() override;
 
+  // The form's name, as its unit calls it ("Fmain"): the web page is told
+  // which window it shows by it.
+  std::string Name;
   std::string Caption;  // UTF-8
   TBorderStyle BorderStyle = TBorderStyle::bsSingle;
   TPosition Position = TPosition::poScreenCenter;
@@ -81,6 +84,8 @@ class TForm : public TControl {
   void AttachWindow();
   void RevealWindow();
   void ConcealWindow();
+  // Puts the window's surface on the screen.
+  void ShowSurface();
   void ApplyAutoSize();
   void Layout();
   SDL_Surface* FrameSurface();

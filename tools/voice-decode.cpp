@@ -4,7 +4,10 @@
 // (the target zentrovik_voice_decode), run by tools/web-voice.py.
 //
 //   node zentrovik_voice_decode.js VOICE-FILE OUT-DIR
+//   node zentrovik_voice_decode.js --channel-rate
 //
+// The second prints the rate the program's sound channel plays at, which
+// tools/web.sh hands to the page for its audio clock.
 // Writes OUT-DIR/NAME.wav for each clip record, and prints one line per
 // record: its name and the microseconds its decoding took, or "lost".
 // Exits with 1 when any record was lost.
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/WaveClip.h"
 #include "platform/web/VorbisWave.h"
 
 namespace {
@@ -24,6 +28,10 @@ constexpr std::uint8_t kVorbisWave = 3;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--channel-rate") {
+    std::printf("%d\n", platform::kChannelRate);
+    return 0;
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: voice-decode VOICE-FILE OUT-DIR\n");
     return 2;

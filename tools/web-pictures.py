@@ -8,7 +8,9 @@ order they are to come; the program keeps zeroed room for each and the
 page hands them over as they arrive (see platform/web/LatePictures.cpp).
 Each is taken from PICTURES-DIR where it has the file (tools/web.sh
 recompresses them there), else from the list's own, as the build does, so
-that each record fills its room exactly.
+that each record fills its room exactly. A name with a file after it
+comes on its own: its PNG file is written under that name beside OUT-FILE,
+and is not in OUT-FILE.
 
 A record, numbers little-endian, as the speech file's:
   u8 name length, the resource's name (ASCII)
@@ -36,15 +38,26 @@ def read_list(path):
 
 
 def read_late(path):
+    """[(NAME, the file it comes as on its own, or None)], in the list's order."""
+    late = []
     with open(path, encoding="utf-8") as f:
-        return [line.strip().upper() for line in f if line.strip() and not line.startswith("#")]
+        for line in f:
+            fields = line.split()
+            if fields and not line.startswith("#"):
+                own = fields[1] if len(fields) > 1 else None
+                if own is not None and (os.path.basename(own) != own or not own.endswith(".png")):
+                    sys.exit("web-pictures.py: %s: %s is not a picture's file name" % (path, own))
+                late.append((fields[0].upper(), own))
+    return late
 
 
 def main(argv):
     if len(argv) != 5:
         sys.exit(__doc__)
     rows = read_list(argv[1])
-    late = read_late(argv[2])
+    late_files = read_late(argv[2])
+    late = [name for name, _ in late_files]
+    own_files = dict(late_files)
     unknown = [name for name in late if name not in rows]
     if unknown:
         sys.exit("web-pictures.py: no such pictures in %s: %s" % (argv[1], " ".join(unknown)))
@@ -59,6 +72,10 @@ def main(argv):
             png = f.read()
         if not png.startswith(PNG_SIGNATURE):
             sys.exit("web-pictures.py: %s is not a PNG" % path)
+        if own_files[name] is not None:
+            with open(os.path.join(os.path.dirname(os.path.abspath(argv[4])), own_files[name]), "wb") as f:
+                f.write(png)
+            continue
         out += struct.pack("<B", len(name)) + name.encode("ascii") + struct.pack("<BI", KIND_PICTURE, len(png))
         out += png
     with open(argv[4], "wb") as f:

@@ -2,7 +2,8 @@
 """Serves the web site on 127.0.0.1 only.
 
   web-serve.py SITE-DIR PORT [--plain] [--gzip EXTS] [--link RTT-MS:KBITS]
-               [--log FILE] [--test-hooks DIR [--hooks-after-inline]]
+               [--no-validators] [--hold FILE:MS] [--log FILE]
+               [--test-hooks DIR [--hooks-after-inline]]
 
 Files go out gzip-compressed where the browser accepts it, as a host would
 send them. The headers of the site's _headers file are sent too, unless
@@ -13,6 +14,10 @@ the program and the speech). --link models a slow network here, for every
 requester alike, service workers included: each answer starts one round
 trip (RTT-MS) after its request, and all answers share KBITS kilobits per
 second, taken in turns a few kilobytes at a time.
+--hold holds the answer for FILE (a path, as /zentrovik.wasm) back MS
+milliseconds (for the tests: a program that is slow to come).
+--no-validators sends neither an ETag nor any caching header, as some
+hosts do: the browser then cannot revalidate a file, only fetch it whole.
 With --log, each answer's path and body size go to FILE (for the tests).
 With --test-hooks, the files of DIR are served under /zentrovik-test/ and
 the page loads zentrovik-test/hooks.js before its own scripts: the browser
@@ -115,6 +120,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     hooks_after_inline = False
     link = None
     compressible = COMPRESSIBLE
+    validators = True
+    held = {}
     HOOKS_PATH = "/zentrovik-test/"
 
     def parse_request(self):
@@ -137,6 +144,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.endswith("/"):
             path += "index.html"
         root = self.site
+        asked = path
         if self.hooks and path.startswith(self.HOOKS_PATH):
             root, path = self.hooks, path[len(self.HOOKS_PATH) - 1:]
         full = os.path.realpath(os.path.join(root, path.lstrip("/")))
@@ -144,13 +152,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 or os.path.basename(full) == "_headers" or full.endswith(".gz"):
             self.send_error(404)
             return
+        if asked in self.held:
+            time.sleep(self.held[asked] / 1000.0)
         stat = os.stat(full)
         etag = '"%x-%x"' % (stat.st_mtime_ns, stat.st_size)
-        if self.headers.get("If-None-Match") == etag:
+        if self.validators and self.headers.get("If-None-Match") == etag:
             self.send_response(304)
             self.send_header("ETag", etag)
             self.end_headers()
-            self.note(path, 0)
+            self.note(asked, 0)
             return
         with open(full, "rb") as f:
             body = f.read()
@@ -161,10 +171,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = body[:at] + hook + body[at:]
         ext = os.path.splitext(full)[1]
         self.send_response(200)
-        self.send_header("ETag", etag)
+        if self.validators:
+            self.send_header("ETag", etag)
+            self.send_header("Cache-Control", "no-cache")
         kind = TYPES.get(ext) or self.guess(full)
         self.send_header("Content-Type", kind)
-        self.send_header("Cache-Control", "no-cache")
         for pattern, headers in self.rules:
             if matches(pattern, path):
                 for name, value in headers:
@@ -185,7 +196,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         if send_body:
             self.wfile.write(body)
-            self.note(path, len(body), self.headers.get("If-None-Match"))
+            self.note(asked, len(body), self.headers.get("If-None-Match"))
 
     def note(self, path, size, tag=None):
         if self.log_file:
@@ -215,6 +226,11 @@ def main():
     if "--link" in sys.argv[3:]:
         rtt, kbits = sys.argv[sys.argv.index("--link") + 1].split(":")
         Handler.link = Link(float(rtt), float(kbits))
+    Handler.validators = "--no-validators" not in sys.argv[3:]
+    for at, arg in enumerate(sys.argv[3:-1], 3):
+        if arg == "--hold":
+            held, ms = sys.argv[at + 1].rsplit(":", 1)
+            Handler.held[held] = float(ms)
     if "--plain" not in sys.argv[3:]:
         Handler.rules = read_headers_file(os.path.join(Handler.site, "_headers"))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2])), Handler)

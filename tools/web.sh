@@ -93,27 +93,14 @@ cp assets/png/mainicon.png "$site/icons/icon-32.png"
 for size in 192 512; do
   rsvg-convert -w "$size" -h "$size" assets/art/mainicon.svg -o "$site/icons/icon-$size.png"
 done
+# The page's audio runs at the rate of the program's sound channel.
+channel_rate=$(node "$build/game/zentrovik_voice_decode.js" --channel-rate)
 sed -e "s/@WASM_BYTES@/$(stat -c %s "$site/zentrovik.wasm")/" -e "s|@PRELOAD_HASH@|$preload_hash|" \
-  "$pages/index.html" >"$site/index.html"
-# The service worker keeps every file; its cache is named after their
-# contents, so a new build replaces the old cache on the next visit.
-python3 - "$site" "$pages/sw.js" <<'PY'
-import hashlib, json, os, sys
-site, template = sys.argv[1], sys.argv[2]
-files = sorted(os.path.relpath(os.path.join(d, f), site)
-               for d, _, names in os.walk(site) for f in names
-               if f != "_headers" and not f.endswith(".gz"))
-digest = hashlib.sha256()
-for name in files:
-    with open(os.path.join(site, name), "rb") as f:
-        digest.update(name.encode() + b"\0" + f.read())
-entries = ["./"] + [name for name in files if name != "index.html"]
-with open(template, encoding="utf-8") as f:
-    text = f.read()
-text = text.replace("@VERSION@", digest.hexdigest()[:16]).replace("@FILES@", json.dumps(entries))
-with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as f:
-    f.write(text)
-PY
+  -e "s/@CHANNEL_RATE@/$channel_rate/" "$pages/index.html" >"$site/index.html"
+# The service worker keeps every file, each checked by its SHA-256; its
+# cache is named after their contents, so a new build replaces the old
+# cache on the next visit.
+python3 tools/web-sw.py "$site" "$pages/sw.js"
 # Compressed once here, as hosts serve them (gzip_static and the like),
 # rather than on every request; by zopfli, whose gzip streams any browser
 # reads and are some 4 % smaller than gzip -9's (15 KB of the program).

@@ -19,4 +19,8 @@ void TForm::ConcealWindow() {
   SDL_HideWindow(window_);
 }
 
+void TForm::ShowSurface() {
+  SDL_UpdateWindowSurface(window_);
+}
+
 }  // namespace platform

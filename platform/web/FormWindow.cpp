@@ -14,12 +14,36 @@ namespace {
 // The form whose window owns the canvas; null between two forms.
 TForm* canvasOwner = nullptr;
 
-// The page is told the scene's size; the canvas may hold it enlarged.
-EM_JS(void, FitCanvasToPage, (int width, int height), {
-  if (Module['onCanvasShown']) Module['onCanvasShown'](width, height);
+// The page is told the scene's size, and which window it is by the form's
+// name; the canvas may hold it enlarged.
+EM_JS(void, FitCanvasToPage, (int width, int height, const char* name), {
+  if (Module['onCanvasShown']) Module['onCanvasShown'](width, height, UTF8ToString(name));
+});
+
+// Copying a frame onto the canvas is the costliest thing a step does on a
+// slow phone; it is done once the step, and any phrase the step has begun,
+// have had their turn (a timer's), so that a tap on a jar is heard first.
+// The frame copied is the latest. A window's first frame is copied at once:
+// the canvas it has just taken over is blank until then.
+bool surfaceWaits = false;
+TForm* revealedNotShown = nullptr;
+
+EM_JS(void, ShowSurfaceSoon, (), {
+  setTimeout(function() { Module['_ZentrovikShowSurface'](); }, 0);
 });
 
 }  // namespace
+
+void TForm::ShowSurface() {
+  if (revealedNotShown == this) {
+    revealedNotShown = nullptr;
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  if (surfaceWaits) return;
+  surfaceWaits = true;
+  ShowSurfaceSoon();
+}
 
 void TForm::AttachWindow() {
   // The new form may be shown before the old one is hidden (a lesson's
@@ -31,8 +55,9 @@ void TForm::AttachWindow() {
 }
 
 void TForm::RevealWindow() {
+  revealedNotShown = this;
   SDL_ShowWindow(window_);
-  FitCanvasToPage(Width, Height);
+  FitCanvasToPage(Width, Height, Name.c_str());
 }
 
 void TForm::ConcealWindow() {
@@ -42,6 +67,16 @@ void TForm::ConcealWindow() {
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   if (canvasOwner == this) canvasOwner = nullptr;
+  if (revealedNotShown == this) revealedNotShown = nullptr;
 }
 
 }  // namespace platform
+
+// The page's timer for a frame that waits: the window that owns the canvas
+// now shows its surface, if it is still there.
+extern "C" EMSCRIPTEN_KEEPALIVE void ZentrovikShowSurface() {
+  platform::surfaceWaits = false;
+  if (platform::canvasOwner != nullptr && platform::canvasOwner->Window() != nullptr) {
+    SDL_UpdateWindowSurface(platform::canvasOwner->Window());
+  }
+}

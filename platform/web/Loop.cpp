@@ -1,11 +1,13 @@
 // The browser's message loop. The page's main thread must never block, so
-// Run hands the loop to the browser and returns to it: a step runs when SDL
-// queues an event (a pointer, a touch, a key) and when the next timer is
-// due, and in between the page sleeps. Nothing is drawn by a frame loop;
+// Run hands the loop to the browser and returns to it: a step runs as soon
+// as SDL has queued an event (a pointer, a touch, a key) and when the next
+// timer is due, and in between the page sleeps. Nothing is drawn by a frame loop;
 // every paint is done by the step that changed something.
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
+
+#include <cstdint>
 
 #include "platform/Forms.h"
 #include "platform/SoundChannel.h"
@@ -15,6 +17,14 @@ namespace {
 
 EM_JS(void, TellPageTheGameEnded, (), {
   if (Module['onGameEnded']) Module['onGameEnded']();
+});
+
+// Runs `step` as soon as the page's code now running returns to the
+// browser (a microtask): an event is answered before anything else the
+// page has to do, a tap on a jar without waiting for a timer's turn.
+// `step` is the function's place in the program's table.
+EM_JS(void, RunStepSoon, (std::intptr_t step), {
+  queueMicrotask(function() { dynCall('vi', step, [0]); });
 });
 
 }  // namespace
@@ -52,7 +62,7 @@ void TApplication::Run() {
   static void (*queueStep)() = [] {
     if (stepQueued || application->terminated_) return;
     stepQueued = true;
-    emscripten_set_timeout(step, 0, nullptr);
+    RunStepSoon(reinterpret_cast<std::intptr_t>(step));
   };
   // SDL calls this as it queues an event, on the page's one thread.
   // Polling queues a marker event of SDL's own each time; waking for it

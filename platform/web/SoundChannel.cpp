@@ -27,10 +27,14 @@ namespace {
 // leaves no gap between words. Like the desktop channel's one buffer, but
 // longer, as the page's thread does everything else too.
 constexpr double kReleaseAheadSeconds = 0.1;
-// A clip that follows no other starts this far ahead of the audio clock as
-// the page reads it, which the audio thread has passed by a block or two
-// when the clip arrives there: its end is then where it is counted, and the
-// clip it replaces stops at that very sample.
+// A clip that follows no other starts ahead of the audio clock as the page
+// reads it, far enough that the audio thread has not passed that time when
+// the clip arrives there: its end is then where it is counted, and the clip
+// it replaces stops at that very sample. The clock the page reads moves a
+// callback of the audio thread at a time, so the lead is the context's base
+// latency (the length of its callback), and never more than a lead that held
+// in every browser before, which is also the lead where the browser tells
+// no base latency.
 constexpr double kStartLeadSeconds = 0.03;
 // How far before its frame a clip's start is put (see PlaySoundMemory).
 constexpr double kFrameEarly = 1e-6;
@@ -72,6 +76,9 @@ EM_JS(int, PageCanPlayClips, (), { return Module['clips'] && Module['clips'].usa
 EM_JS(double, PageAudioNow, (), { return Module['clips'] ? Module['clips'].now() : -1; });
 // Its frames per second, or 0.
 EM_JS(double, PageAudioRate, (), { return Module['clips'] ? Module['clips'].rate() : 0; });
+// The seconds of one callback of its audio thread, or 0 where the browser
+// does not tell.
+EM_JS(double, PageAudioBaseLatency, (), { return Module['clips'] ? Module['clips'].baseLatency() : 0; });
 // Plays `count` samples at kChannelRate from `when` on the audio clock; a
 // handle for the playing clip, or 0.
 EM_JS(int, PagePlayClip, (int id, const std::int16_t* samples, int count, int rate, double when), {
@@ -155,7 +162,9 @@ void PlaySoundMemory(const std::uint8_t* image) {
   // clip's start the same way; a start a rounding error past its frame was
   // seen to begin a frame late, and the next clip over its last sample.
   const double rate = PageAudioRate();
-  const double start = follows ? channel.rest.endsAt : now + kStartLeadSeconds;
+  const double base = PageAudioBaseLatency();
+  const double lead = base > 0 ? std::min(base, kStartLeadSeconds) : kStartLeadSeconds;
+  const double start = follows ? channel.rest.endsAt : now + lead;
   const double when = rate > 0 ? (std::round(start * rate) - kFrameEarly) / rate : start;
   Stop(channel.playing, when);
   const TClip& clip = *found;

@@ -50,6 +50,7 @@ struct Scheduler {
   StackRoom<kSchedulerFramesBytes> frames;
   std::vector<std::unique_ptr<Task>> tasks;
   Task* running = nullptr;
+  bool inRun = false;        // in ZentrovikRunTasks
   double armedFor = kNever;  // the page's timer is set for then
 };
 
@@ -60,15 +61,25 @@ Scheduler& TheScheduler() {
 }
 
 // Calls ZentrovikRunTasks once `delay` milliseconds have passed, in place
-// of any earlier call still to come.
-EM_JS(void, ArmTaskTimer, (double delay), {
+// of any earlier call still to come; with `atOnce`, as soon as the page's
+// code now running returns to the browser, before anything else the page
+// has to do (a microtask), so that a phrase a tap has begun speaks without
+// waiting for a timer's turn.
+EM_JS(void, ArmTaskTimer, (double delay, int atOnce), {
   if (Module['zentrovikTaskTimer']) clearTimeout(Module['zentrovikTaskTimer']);
-  Module['zentrovikTaskTimer'] = setTimeout(
-      function() {
-        Module['zentrovikTaskTimer'] = 0;
-        Module['_ZentrovikRunTasks']();
-      },
-      Math.max(0, delay));
+  Module['zentrovikTaskTimer'] = 0;
+  var run = function() {
+    Module['zentrovikTaskTimer'] = 0;
+    Module['_ZentrovikRunTasks']();
+  };
+  if (atOnce) {
+    var armed = Module['zentrovikTaskTimer'] = -1;
+    queueMicrotask(function() {
+      if (Module['zentrovikTaskTimer'] === armed) run();
+    });
+  } else {
+    Module['zentrovikTaskTimer'] = setTimeout(run, Math.max(0, delay));
+  }
 });
 
 // Sets the page's timer for the earliest waiting worker, unless it is set
@@ -78,7 +89,12 @@ void Arm(Scheduler& scheduler) {
   for (const auto& task : scheduler.tasks) earliest = std::min(earliest, task->wakeAt);
   if (earliest == scheduler.armedFor) return;
   scheduler.armedFor = earliest;
-  if (earliest != kNever) ArmTaskTimer(earliest - PageNow());
+  if (earliest == kNever) return;
+  const double delay = earliest - PageNow();
+  // A worker due now that the page's own work has made due (a tap) runs at
+  // once; one that is due again after its turn waits for the timer, so that
+  // the page has its turn too.
+  ArmTaskTimer(delay, delay <= 0 && !scheduler.inRun ? 1 : 0);
 }
 
 void TaskEntry(void* argument) {
@@ -136,6 +152,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ZentrovikRunTasks() {
   Scheduler& scheduler = platform::TheScheduler();
   scheduler.armedFor = platform::kNever;
   if (scheduler.running != nullptr) return;
+  scheduler.inRun = true;
   emscripten_fiber_init_from_current_context(&scheduler.fiber, scheduler.frames.bytes,
                                              platform::kSchedulerFramesBytes);
   const double now = platform::PageNow();
@@ -153,4 +170,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ZentrovikRunTasks() {
     if (!task->finished) scheduler.tasks.push_back(std::move(task));
   }
   platform::Arm(scheduler);
+  scheduler.inRun = false;
 }

@@ -273,6 +273,20 @@ async function tapScene(page, scene, x, y) {
 }
 const menuRow = (row) => 60 * row + 30;
 
+// The lesson's header (its top left 300x60) is the menu's row `row`, not
+// the row `other`.
+function assertHeaderIsRow(menu, lesson, row, other) {
+  const header = { width: 300, height: 60 };
+  const strip = (pixels, top, stride) => {
+    const cut = { width: 300, height: 60, data: Buffer.alloc(300 * 60 * 4) };
+    for (let y = 0; y < 60; y++) pixels.data.copy(cut.data, y * 1200, (top + y) * stride, (top + y) * stride + 1200);
+    return cut;
+  };
+  const headerPixels = strip(lesson, 0, lesson.width * 4);
+  assert.ok(differing(headerPixels, strip(menu, 60 * row, 1200), header) <= 30, `the header is the lesson ${row} row`);
+  assert.ok(differing(headerPixels, strip(menu, 60 * other, 1200), header) > 300, `and not the lesson ${other} row`);
+}
+
 // --- the sound the page makes, taken from its audio graph ----------------
 // The probes record everything the page sends to its speakers; this keeps
 // fetching it into a file that tests/e2e/clips.py searches for the game's
@@ -398,16 +412,7 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
     const shot = await decodePng(page, await page.screenshot(path.join(out, 'lesson-screen.png')));
     const after = await canvasPixels(page);
     assert.deepEqual([lesson.width, lesson.height], [LESSON.width, LESSON.height]);
-    const header = { width: 300, height: 60 };
-    const rowOf = (row) => {
-      const strip = { width: 300, height: 60, data: Buffer.alloc(300 * 60 * 4) };
-      for (let y = 0; y < 60; y++) menu.data.copy(strip.data, y * 1200, (60 * row + y) * 1200, (60 * row + y + 1) * 1200);
-      return strip;
-    };
-    const headerPixels = { width: 300, height: 60, data: Buffer.alloc(300 * 60 * 4) };
-    for (let y = 0; y < 60; y++) lesson.data.copy(headerPixels.data, y * 1200, y * 3200, y * 3200 + 1200);
-    assert.ok(differing(headerPixels, rowOf(1), header) <= 30, 'the header is the lesson 1 row');
-    assert.ok(differing(headerPixels, rowOf(2), header) > 300, 'and not the lesson 2 row');
+    assertHeaderIsRow(menu, lesson, 1, 2);
     const box = await canvasBox(page);
     assert.ok(Math.abs(box.width / box.height - 800 / 600) < 0.01, 'the lesson keeps its proportions');
     assert.ok(box.width <= 900 && box.height <= 720 && (box.width >= 899 || box.height >= 719), 'and fills the page');
@@ -985,6 +990,53 @@ describe(`${engine}: without its speech file`, { skip: engine !== 'chromium' && 
   });
 });
 
+// --- the menu's picture, before the program ------------------------------------
+// The page shows the menu's picture as soon as it is in, where the game's
+// menu will be, while the program is still on its way (held back here by
+// the server); a tap on it is made on the game's menu once that runs.
+const PROGRAM_HELD_MS = 4000;
+describe(`${engine}: the menu's picture, while the program is on its way`, () => {
+  let browser;
+  let server;
+  let page;
+  before(async () => {
+    const port = await freePort();
+    server = spawn('python3', [path.join(root, 'tools/web-serve.py'), site, String(port), '--test-hooks', hooks,
+      '--hold', `/zentrovik.wasm:${PROGRAM_HELD_MS}`], { stdio: 'ignore' });
+    for (let i = 0; i < 50; i++) {
+      try {
+        await fetch(`http://127.0.0.1:${port}/`, { method: 'HEAD' });
+        break;
+      } catch {
+        await sleep(100);
+      }
+    }
+    browser = await launch();
+    page = await browser.newPage();
+    await page.goto(`http://127.0.0.1:${port}/`);
+  });
+  after(async () => {
+    if (server) server.kill();
+    await close(browser);
+  });
+
+  test('is the menu, pixel for pixel, before the program runs; a tap on lesson 2 there opens lesson 2 once it does', async () => {
+    await waitForMark(page, 'zentrovik-menu-picture', 1, 20000);
+    assert.equal((await marks(page, 'zentrovik-started')).count, 0, 'the program is still on its way');
+    const menu = await decodePng(page, fs.readFileSync(menuPng));
+    // 900x720 fits the 300x360 menu twice over, centred, as the canvas will;
+    // the progress bar lies along the screen's foot, over its last 4 pixels.
+    const shot = await decodePng(page, await page.screenshot(path.join(out, 'menu-picture-screen.png')));
+    assert.equal(differing(menu, shot, { scale: 2, left: 150, top: 0, height: 358 }), 0);
+    await page.tap(150 + 2 * 150, 2 * menuRow(2));
+    const shownAt = await waitForMark(page, shown(LESSON), 1, PROGRAM_HELD_MS + 30000);
+    assert.ok(shownAt >= (await marks(page, 'zentrovik-started')).time, 'the lesson opens once the game runs');
+    await sleep(500);
+    assertHeaderIsRow(menu, await canvasPixels(page), 2, 1);
+    assert.deepEqual((await misdeeds(page)).errors, []);
+  });
+});
+
 // --- offline, with and without the host's headers ------------------------------
 // On a host that sends no headers at all (as free static hosts do) and on
 // one that sends the site's, after one visit the game starts with the
@@ -1059,6 +1111,113 @@ for (const host of ['plain', 'headers']) {
     });
   });
 }
+
+// --- an update of the site ------------------------------------------------------
+// The host's files change from one version to the next under a page that
+// is open, and before a page opened after the update. Each page runs one
+// version whole, the one its service worker kept, and the visit after the
+// update's has been kept runs the new one whole. The two versions differ in
+// the three scripts, each of which says its version as it runs, and the
+// host sends no validators, the hardest case for telling old from new.
+describe(`${engine}: an update of the site`, () => {
+  let browser;
+  let server;
+  let url;
+  const live = path.join(out, 'update-site');
+  const versionOf = (page) => page.evaluate(() => [window.zentrovikPageVersion, window.zentrovikFailureVersion,
+    window.zentrovikProgramVersion]);
+  // The built site as version `n`: each script tells it, and the service
+  // worker is made anew for the files, as tools/web.sh makes it.
+  const putVersion = async (n) => {
+    fs.rmSync(live, { recursive: true, force: true });
+    fs.cpSync(site, live, { recursive: true });
+    const say = { 'page.js': 'zentrovikPageVersion', 'failure.js': 'zentrovikFailureVersion', 'zentrovik.js': 'zentrovikProgramVersion' };
+    for (const [file, name] of Object.entries(say)) {
+      fs.appendFileSync(path.join(live, file), `\nwindow.${name} = ${n};\n`);
+      fs.rmSync(path.join(live, `${file}.gz`), { force: true });
+    }
+    await run('python3', [path.join(root, 'tools/web-sw.py'), live, path.join(root, 'platform/web/site/sw.js')]);
+    fs.rmSync(path.join(live, 'sw.js.gz'), { force: true });
+  };
+  // The files the page's service worker keeps, each as text where it is a script.
+  const keptScripts = (page) => page.evaluate(async () => {
+    const names = (await caches.keys()).filter((name) => name.startsWith('zentrovik-'));
+    const kept = {};
+    for (const name of names) {
+      const cache = await caches.open(name);
+      kept[name] = {};
+      for (const file of ['page.js', 'failure.js', 'zentrovik.js']) {
+        const answer = await cache.match(file);
+        kept[name][file] = answer ? (await answer.text()).trim().split('\n').at(-1) : null;
+      }
+    }
+    return kept;
+  });
+  const opened = async () => {
+    const page = await browser.newPage();
+    await page.goto(url);
+    await waitForMark(page, shown(MENU), 1, 90000);
+    return page;
+  };
+  before(async () => {
+    await putVersion(1);
+    const port = await freePort();
+    url = `http://127.0.0.1:${port}/`;
+    server = spawn('python3', [path.join(root, 'tools/web-serve.py'), live, String(port), '--plain', '--no-validators',
+      '--test-hooks', hooks, '--log', path.join(out, 'served-update.log')], { stdio: 'ignore' });
+    for (let i = 0; i < 50; i++) {
+      try {
+        await fetch(url, { method: 'HEAD' });
+        break;
+      } catch {
+        await sleep(100);
+      }
+    }
+    browser = await launch();
+  });
+  after(async () => {
+    if (server) server.kill();
+    await close(browser);
+  });
+
+  test('a page open through the update and one opened after it run the old version whole; the next visit the new', async () => {
+    const first = await opened();
+    assert.deepEqual(await versionOf(first), [1, 1, 1]);
+    await first.waitFor(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+    const oldKept = await keptScripts(first);
+    assert.equal(Object.keys(oldKept).length, 1);
+    assert.deepEqual(Object.values(oldKept)[0], {
+      'page.js': 'window.zentrovikPageVersion = 1;', 'failure.js': 'window.zentrovikFailureVersion = 1;',
+      'zentrovik.js': 'window.zentrovikProgramVersion = 1;',
+    });
+
+    await putVersion(2);
+    // The page open through the update goes on: a lesson opens.
+    await tapScene(first, MENU, 150, menuRow(1));
+    await waitForMark(first, shown(LESSON), 1, 10000);
+    assert.deepEqual(await versionOf(first), [1, 1, 1]);
+    // A page opened now starts from what was kept, the old version whole,
+    // while the new one is fetched and kept beside it.
+    const second = await opened();
+    assert.deepEqual(await versionOf(second), [1, 1, 1]);
+    let kept = {};
+    for (const end = Date.now() + 30000; Date.now() < end; await sleep(250)) {
+      kept = await keptScripts(second);
+      if (Object.keys(kept).length === 1 && !(Object.keys(kept)[0] in oldKept)) break;
+    }
+    assert.equal(Object.keys(kept).length, 1, `the old version's files are let go: ${JSON.stringify(kept)}`);
+    assert.deepEqual(Object.values(kept)[0], {
+      'page.js': 'window.zentrovikPageVersion = 2;', 'failure.js': 'window.zentrovikFailureVersion = 2;',
+      'zentrovik.js': 'window.zentrovikProgramVersion = 2;',
+    });
+    // The visit after runs the new version whole.
+    const third = await opened();
+    assert.deepEqual(await versionOf(third), [2, 2, 2]);
+    await tapScene(third, MENU, 150, menuRow(1));
+    await waitForMark(third, shown(LESSON), 1, 10000);
+    for (const page of [first, second, third]) assert.deepEqual((await misdeeds(page)).errors, []);
+  });
+});
 
 // --- figures and pictures -----------------------------------------------------
 describe(`${engine}: figures and screenshots`, () => {

@@ -35,8 +35,8 @@
   }
 
   // The program asked for by fetchProgram (`answer`), instantiated with
-  // `imports`; `downloaded` is called once the last byte is in.
-  async function instantiateProgram(file, answer, imports, downloaded) {
+  // `imports`.
+  async function instantiateProgram(file, answer, imports) {
     let response;
     try {
       response = await answer;
@@ -55,7 +55,6 @@
       },
       flush() {
         performance.mark('zentrovik-downloaded');
-        downloaded();
       },
     });
     // The answer itself is compiled where it says it is a program: the

@@ -85,6 +85,41 @@
     }).then(() => firstSceneUp).then(() => performance.mark('zentrovik-pictures-in'));
   }
 
+  // The menu's picture, which the page shows before the program runs and
+  // which the program leaves out (platform/web/late-pictures.list), is the
+  // browser's own copy of the one the page shows: handed over before the
+  // program loads its pictures where it is in by then (as it is but on the
+  // slowest links), else as it comes, like the late pictures.
+  const menuPicture = document.getElementById('menu-picture');
+  let menuRecord = null;
+  let menuHanded = false;
+  let programUp = false;  // its memory and functions may be used
+  function pictureRecord(name, bytes) {
+    const record = new Uint8Array(1 + name.length + 1 + 4 + bytes.byteLength);
+    for (let i = 0; i < name.length; i++) record[1 + i] = name.charCodeAt(i);
+    record[0] = name.length;
+    record[1 + name.length] = 2;  // a picture
+    new DataView(record.buffer).setUint32(2 + name.length, bytes.byteLength, true);
+    record.set(new Uint8Array(bytes), 6 + name.length);
+    return record;
+  }
+  function handOverMenuPicture() {
+    if (menuHanded || menuRecord === null || !programUp) return;
+    menuHanded = true;
+    handOverPicture(menuRecord);
+  }
+  function fetchMenuPicture() {
+    // The copy the picture on the page came as, whatever a host that sends
+    // no validators lets the browser say of its age.
+    fetch(menuPicture.getAttribute('src'), { cache: 'force-cache' })
+      .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(new Error(`HTTP ${response.status}`))))
+      .then((bytes) => {
+        menuRecord = pictureRecord(menuPicture.dataset.resource, bytes);
+        handOverMenuPicture();
+      })
+      .catch((error) => console.warn('zentrovik: no menu picture:', error.message));
+  }
+
   // Once the speech and the pictures are all in (or given up), the service
   // worker is installed and keeps the site's files for the next visit, out
   // of the way of this one.
@@ -93,45 +128,55 @@
     navigator.serviceWorker.register('sw.js')
       .catch((error) => console.warn('zentrovik: no service worker:', error.message));
   }
+  // They are asked for once the first window is up and the menu's picture
+  // on the screen: nothing the menu waits for shares the link with them.
   function handOverLateFiles() {
     Promise.all([handOverVoice(), handOverPictures()]).then(keepFiles);
   }
+  firstSceneUp.then(() => Zentrovik.screen.menuPicturePainted).then(handOverLateFiles);
   // How many clips were due while still on their way, and were skipped.
   Zentrovik.clipsMissed = () => (running ? Module['_ZentrovikLateResourcesMissed']() : 0);
 
-  // The lesson's window; the menu's is 300x360 and the game's splash 302x73.
-  const isLesson = (width, height) => width === 800 && height === 600;
-  const isSplash = (width, height) => width === 302 && height === 73;
+  // The game's windows, by the names it gives them.
+  const SPLASH = 'Fsplash';
+  const MENU = 'Fmain';
+  const LESSON = 'F1fig';
 
   let firstScene = true;
   function startGame() {
     const program = Zentrovik.download.fetchProgram(PROGRAM);
+    fetchMenuPicture();
     window.Module = {
       canvas: Zentrovik.screen.canvas,
       clips: Zentrovik.sound.clips,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       instantiateWasm(imports, receiveInstance) {
-        Zentrovik.download.instantiateProgram(PROGRAM, program, imports, handOverLateFiles)
+        Zentrovik.download.instantiateProgram(PROGRAM, program, imports)
           .then((result) => receiveInstance(result.instance, result.module))
           .catch(failWith);
         return {};
       },
       onRuntimeInitialized: () => {
         performance.mark('zentrovik-started');
+        programUp = true;
+        handOverMenuPicture();
         programStarted();
       },
       onAbort: (what) => Zentrovik.fail('crashed', String(what)),
-      // The game's windows: the canvas takes the size of the one shown.
-      onCanvasShown(width, height) {
+      // The game's windows: the canvas takes the size of the one shown. The
+      // game's splash is passed over where the menu's picture is up: the
+      // menu comes a moment later, as that picture.
+      onCanvasShown(width, height, name) {
         performance.mark(`zentrovik-scene-${width}x${height}`);
         if (firstScene) {
           firstScene = false;
           Zentrovik.watchdog.stop();
         }
-        if (!isSplash(width, height)) sceneUp();
-        Zentrovik.screen.sceneShown(width, height, isLesson(width, height));
-        Zentrovik.sound.lessonShown(isLesson(width, height));
+        if (name === SPLASH && Zentrovik.screen.menuPictureShown()) return;
+        if (name !== SPLASH) sceneUp();
+        Zentrovik.screen.sceneShown(width, height, { lesson: name === LESSON, menu: name === MENU });
+        Zentrovik.sound.lessonShown(name === LESSON);
       },
       // The exit row: a start screen stands in for the closed program.
       onGameEnded() {

@@ -2,7 +2,8 @@
 // plays as an audio buffer, started at a time on the audio clock, so that
 // nothing the page's main thread does can break a word.
 // The page has one audio context for its life, at the rate of the game's
-// clips, which is only resumed and suspended.
+// sound channel (which tools/web.sh puts in the page), which is only
+// resumed and suspended.
 //
 // Browsers let a page sound only after a gesture: the first tap or key
 // starts the context once. After that it runs while the game speaks, and
@@ -18,6 +19,7 @@
   let unlocked = false;    // a gesture has let the context start
   let clipsSounding = 0;   // clips handed over, not yet ended
   let lessonShown = false;
+  const channelRate = Number((document.querySelector('meta[name="zentrovik-channel-rate"]') || {}).content) || 0;
 
   // Runs the context or lets it sleep, as the page's state asks.
   function settle() {
@@ -35,7 +37,7 @@
       if (!hasAudio()) return undefined;
       const Context = window.AudioContext || window.webkitAudioContext;
       try {
-        audio = new Context({ sampleRate: 22050 });
+        audio = channelRate > 0 ? new Context({ sampleRate: channelRate }) : new Context();
       } catch (error) {
         audio = new Context();
       }
@@ -76,6 +78,12 @@
     rate() {
       const context = audioContext();
       return context === undefined ? 0 : context.sampleRate;
+    },
+    // The seconds of one callback of the audio thread, or 0 where the
+    // browser does not tell.
+    baseLatency() {
+      const context = audioContext();
+      return context === undefined ? 0 : Number(context.baseLatency) || 0;
     },
     // Plays clip `id` (its samples, 16 bits at `rate`, from `samples()`)
     // from `when` on the audio clock; a handle for stop, or 0.

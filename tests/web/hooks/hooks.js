@@ -37,6 +37,20 @@
   // mouse where it cannot; either way its pointerdown comes first.
   window.addEventListener('pointerdown', () => test.taps.push({ time: performance.now() }), true);
 
+  // Each clip the page starts: when it asked (the page's time), for when on
+  // the audio clock, and the clock then, with the latencies the context
+  // tells; for the figures of where a tap's time goes.
+  test.starts = [];
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (when = 0, ...rest) {
+    const context = this.context;
+    test.starts.push({
+      time: performance.now(), when, clock: context.currentTime,
+      baseLatency: context.baseLatency ?? null, outputLatency: context.outputLatency ?? null,
+    });
+    return start.call(this, when, ...rest);
+  };
+
   // Addresses of everything the page itself asked for.
   test.requested = () => performance.getEntriesByType('resource').map((entry) => entry.name);
 
@@ -77,8 +91,8 @@
           { numberOfInputs: 1, numberOfOutputs: 1, channelCount: 1, channelCountMode: 'explicit' });
         recorder.port.onmessage = ({ data }) => {
           test.blocks.push(outputTimestampHangs
-            ? { samples: data.samples, heardAt: null, renderedAt: data.renderedAt - performance.timeOrigin }
-            : { samples: data.samples, heardAt: heardAt(context, data.frame), renderedAt: null });
+            ? { samples: data.samples, frame: data.frame, heardAt: null, renderedAt: data.renderedAt - performance.timeOrigin }
+            : { samples: data.samples, frame: data.frame, heardAt: heardAt(context, data.frame), renderedAt: null });
         };
         connect.call(recorder, context.destination);
         return recorder;
@@ -119,11 +133,11 @@
   test.drain = () => {
     const blocks = test.blocks;
     test.blocks = [];
-    return blocks.map(({ samples, heardAt: at, renderedAt }) => {
+    return blocks.map(({ samples, frame, heardAt: at, renderedAt }) => {
       const bytes = new Uint8Array(samples.buffer);
       let text = '';
       for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      return { b64: btoa(text), heardAt: at, renderedAt };
+      return { b64: btoa(text), frame, heardAt: at, renderedAt };
     });
   };
 })();
