@@ -29,7 +29,8 @@ bool surfaceWaits = false;
 TForm* revealedNotShown = nullptr;
 
 EM_JS(void, ShowSurfaceSoon, (), {
-  setTimeout(function() { Module['_ZentrovikShowSurface'](); }, 0);
+  setTimeout(
+      function() { Module['_ZentrovikShowSurface'](); }, 0);
 });
 
 }  // namespace

@@ -23,9 +23,8 @@ EM_JS(void, TellPageTheGameEnded, (), {
 // browser (a microtask): an event is answered before anything else the
 // page has to do, a tap on a jar without waiting for a timer's turn.
 // `step` is the function's place in the program's table.
-EM_JS(void, RunStepSoon, (std::intptr_t step), {
-  queueMicrotask(function() { dynCall('vi', step, [0]); });
-});
+EM_JS(void, RunStepSoon, (std::intptr_t step),
+      { queueMicrotask(function() { dynCall('vi', step, [0]); }); });
 
 }  // namespace
 

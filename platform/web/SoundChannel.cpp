@@ -78,7 +78,8 @@ EM_JS(double, PageAudioNow, (), { return Module['clips'] ? Module['clips'].now()
 EM_JS(double, PageAudioRate, (), { return Module['clips'] ? Module['clips'].rate() : 0; });
 // The seconds of one callback of its audio thread, or 0 where the browser
 // does not tell.
-EM_JS(double, PageAudioBaseLatency, (), { return Module['clips'] ? Module['clips'].baseLatency() : 0; });
+EM_JS(double, PageAudioBaseLatency, (),
+      { return Module['clips'] ? Module['clips'].baseLatency() : 0; });
 // Plays `count` samples at kChannelRate from `when` on the audio clock; a
 // handle for the playing clip, or 0.
 EM_JS(int, PagePlayClip, (int id, const std::int16_t* samples, int count, int rate, double when), {
