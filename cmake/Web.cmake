@@ -57,11 +57,12 @@ function(zentrovik_web_executable target)
     -sEXPORTED_RUNTIME_METHODS=[]
     --emit-symbol-map
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_BINARY_DIR}/web-library-functions.json")
-  # SDL's canvas code calls this from its inline JavaScript, where the
-  # linker cannot see it; named in a file, as its '$' would not survive
-  # make and the shell. (SDL is built without its Web Audio output, which
-  # called autoResumeAudioContext and dynCall.)
-  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/web-library-functions.json" "[\"$Browser\"]\n")
+  # SDL's canvas code calls Browser from its inline JavaScript, and the
+  # loop's step is called through dynCall from a microtask
+  # (platform/web/Loop.cpp), where the linker cannot see them; named in a
+  # file, as their '$' would not survive make and the shell. (SDL is built
+  # without its Web Audio output, which called autoResumeAudioContext.)
+  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/web-library-functions.json" "[\"$Browser\", \"$dynCall\"]\n")
   file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-imports.json" "[\"invoke_*\"]\n")
   file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/web-asyncify-add.json" "[\"*TaskEntry*\", \"dynCall_*\"]\n")
 endfunction()

@@ -75,7 +75,7 @@ EM_JS(void, ArmTaskTimer, (double delay, int atOnce), {
   if (atOnce) {
     var armed = Module['zentrovikTaskTimer'] = -1;
     queueMicrotask(function() {
-      if (Module['zentrovikTaskTimer'] == = armed) run();
+      if (Module['zentrovikTaskTimer'] == armed) run();
     });
   } else {
     Module['zentrovikTaskTimer'] = setTimeout(run, Math.max(0, delay));
