@@ -54,10 +54,25 @@
     loading.hidden = true;
     performance.mark('zentrovik-menu-picture');
   }, () => {});  // the splash stays until the game's own menu
-  // Settles once the picture is on the screen (two frames after it is
-  // decoded), or is not to be.
+  // Settles once the picture is on the screen, or is not to be: where the
+  // browser tells its largest paints, once it has told that of the picture
+  // (at most a second after it is decoded), else two frames after.
   const menuPicturePainted = menuPictureDecoded.then(() => new Promise((resolve) => {
-    requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
+    const types = (window.PerformanceObserver && PerformanceObserver.supportedEntryTypes) || [];
+    if (!types.includes('largest-contentful-paint')) {
+      requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
+      return;
+    }
+    const observer = new PerformanceObserver((list) => {
+      if (list.getEntries().some((entry) => entry.element === menuPicture)) settled();
+    });
+    const timer = setTimeout(() => settled(), 1000);
+    function settled() {
+      observer.disconnect();
+      clearTimeout(timer);
+      resolve();
+    }
+    observer.observe({ type: 'largest-contentful-paint', buffered: true });
   }));
   menuPicture.addEventListener('contextmenu', (event) => event.preventDefault());
   menuPicture.addEventListener('pointerdown', (event) => {
