@@ -66,7 +66,7 @@ def main(argv):
             pictures_dir = rest[1]
         else:
             with open(rest[1], encoding="utf-8") as f:
-                late = {line.strip().upper() for line in f if line.strip() and not line.startswith("#")}
+                late = {line.split()[0].upper() for line in f if line.strip() and not line.startswith("#")}
         rest = rest[2:]
     libraries = [(part, defined_in(archive)) for part, _, archive in (a.partition("=") for a in rest)]
     with open(argv[1], "rb") as f:

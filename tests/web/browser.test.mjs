@@ -532,9 +532,23 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
       }, into);
       const heardAt = found[0] ? recording.heardAt(found[0].offset) : null;
       const ms = heardAt === null || tappedAt === null ? null : Math.round(heardAt - tappedAt);
-      figures.jar = { tapToSoundMs: ms, phraseSilenceMs: into.phraseSilenceMs, plays: play, stalls: stallSummary(stalls) };
+      // Where the tap's time goes, in every engine, also where none tells
+      // when a sound is heard: to the clip asked for, the lead it is
+      // started with on the audio clock, and the latencies the context
+      // tells of itself.
+      const started = tappedAt === null ? null : await page.evaluate((t) => window.zentrovikTest.starts.find((s) => s.time >= t) || null, tappedAt);
+      const split = started && {
+        clipAskedMs: Math.round(started.time - tappedAt),
+        leadMs: Math.round(1000 * (started.when - started.clock)),
+        baseLatencyMs: started.baseLatency === null ? null : Math.round(1000 * started.baseLatency),
+        outputLatencyMs: started.outputLatency === null ? null : Math.round(1000 * started.outputLatency),
+      };
+      figures.jar = { tapToSoundMs: ms, ...split, phraseSilenceMs: into.phraseSilenceMs, plays: play, stalls: stallSummary(stalls) };
       const wordsLaid = wordFaults.length > 0 && wordFaults.every((fault) => explain(fault, stalls).stall);
-      const faults = [...wordFaults, ...clips, ...(found[0] ? tapAnswerFault(ms, stalls, found[0].offset) : [])];
+      // The clip is started one callback of the audio thread ahead, or 30 ms
+      // where the browser tells none (platform/web/SoundChannel.cpp).
+      const leadFaults = split && split.leadMs > 31 ? [{ what: `the tap's clip was started ${split.leadMs} ms ahead of the audio clock` }] : [];
+      const faults = [...wordFaults, ...clips, ...leadFaults, ...(found[0] ? tapAnswerFault(ms, stalls, found[0].offset) : [])];
       return faults.length || cause ? faultsError(faults, stalls, cause, wordsLaid) : null;
     };
     for (let play = 1; ; play++) {
