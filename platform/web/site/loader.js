@@ -85,11 +85,13 @@
     }).then(() => firstSceneUp).then(() => performance.mark('zentrovik-pictures-in'));
   }
 
-  // The menu's picture, which the page shows before the program runs and
-  // which the program leaves out (platform/web/late-pictures.list), is the
-  // browser's own copy of the one the page shows: handed over before the
-  // program loads its pictures where it is in by then (as it is but on the
-  // slowest links), else as it comes, like the late pictures.
+  // The menu's picture: the program leaves it out
+  // (platform/web/late-pictures.list) and takes the browser's copy of the
+  // one the page shows. It is handed over before the program loads its
+  // pictures where it is in by then, as it is on all but the slowest links;
+  // else as it comes, as a late picture is. A picture that does not come is
+  // asked for twice more, two seconds apart; without it the game's menu
+  // shows only its lit row.
   const menuPicture = document.getElementById('menu-picture');
   let menuRecord = null;
   let menuHanded = false;
@@ -108,16 +110,19 @@
     menuHanded = true;
     handOverPicture(menuRecord);
   }
-  function fetchMenuPicture() {
+  function fetchMenuPicture(attempt = 1) {
     // The copy the picture on the page came as, whatever a host that sends
     // no validators lets the browser say of its age.
-    fetch(menuPicture.getAttribute('src'), { cache: 'force-cache' })
+    fetch(menuPicture.getAttribute('src'), { cache: attempt === 1 ? 'force-cache' : 'default' })
       .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(new Error(`HTTP ${response.status}`))))
       .then((bytes) => {
         menuRecord = pictureRecord(menuPicture.dataset.resource, bytes);
         handOverMenuPicture();
       })
-      .catch((error) => console.warn('zentrovik: no menu picture:', error.message));
+      .catch((error) => {
+        console.warn('zentrovik: no menu picture:', error.message);
+        if (attempt < 3) setTimeout(() => fetchMenuPicture(attempt + 1), 2000);
+      });
   }
 
   // Once the speech and the pictures are all in (or given up), the service
