@@ -41,7 +41,6 @@ describe('a phone on mobile data', () => {
     ['tapToFirstWordMs', 2600, 'ms from a tap on lesson 1 as the menu shows to its first word'],
     ['repeatVisitMenuMs', 2500, 'ms to the menu of a repeat visit'],
     ['jarTapToSoundMs', 120, 'ms from a tap on a jar to its sound'],
-    ['jarClipLeadMs', 15, 'ms the clip a tap starts is started ahead of the audio clock'],
   ];
   for (const [name, limit, what] of limits) {
     test(`${what}: at most ${limit}`, () => {
@@ -61,7 +60,10 @@ describe('a phone on mobile data', () => {
     assert.deepEqual(figures.repeatVisitFiles.map((line) => line.split(' ')[0]).filter((file) => file !== '/sw.js'), []);
   });
 
-  test('the clip a tap starts begins on the audio clock when it was started for', () => {
+  test('the clip a tap starts is started one callback of the audio thread ahead, and begins on that frame', () => {
+    const base = figures.audioLatencies && figures.audioLatencies.base;
+    assert.ok(base > 0, `the context tells its base latency: ${JSON.stringify(figures.audioLatencies)}`);
+    assert.ok(Math.abs(figures.jarClipLeadMs - 1000 * base) <= 1, `a lead of ${figures.jarClipLeadMs} ms, the base latency ${1000 * base} ms`);
     assert.equal(figures.jarClipLateFrames, 0);
   });
 
