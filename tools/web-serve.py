@@ -2,7 +2,7 @@
 """Serves the web site on 127.0.0.1 only.
 
   web-serve.py SITE-DIR PORT [--plain] [--gzip EXTS] [--link RTT-MS:KBITS]
-               [--no-validators] [--hold FILE:MS] [--log FILE]
+               [--no-validators] [--hold FILE:MS] [--missing FILE] [--log FILE]
                [--test-hooks DIR [--hooks-after-inline]]
 
 Files go out gzip-compressed where the browser accepts it, as a host would
@@ -15,7 +15,8 @@ requester alike, service workers included: each answer starts one round
 trip (RTT-MS) after its request, and all answers share KBITS kilobits per
 second, taken in turns a few kilobytes at a time.
 --hold holds the answer for FILE (a path, as /zentrovik.wasm) back MS
-milliseconds (for the tests: a program that is slow to come).
+milliseconds (for the tests: a program that is slow to come); --missing
+answers 404 for FILE (a speech file that never comes), and logs each ask.
 --no-validators sends neither an ETag nor any caching header, as some
 hosts do: the browser then cannot revalidate a file, only fetch it whole.
 With --log, each answer's path and body size go to FILE (for the tests).
@@ -122,6 +123,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     compressible = COMPRESSIBLE
     validators = True
     held = {}
+    missing = set()
     HOOKS_PATH = "/zentrovik-test/"
 
     def parse_request(self):
@@ -151,6 +153,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not full.startswith(root + os.sep) or not os.path.isfile(full) \
                 or os.path.basename(full) == "_headers" or full.endswith(".gz"):
             self.send_error(404)
+            return
+        if asked in self.missing:
+            self.send_error(404)
+            self.note(asked, 0, "missing")
             return
         if asked in self.held:
             time.sleep(self.held[asked] / 1000.0)
@@ -231,6 +237,8 @@ def main():
         if arg == "--hold":
             held, ms = sys.argv[at + 1].rsplit(":", 1)
             Handler.held[held] = float(ms)
+        if arg == "--missing":
+            Handler.missing.add(sys.argv[at + 1])
     if "--plain" not in sys.argv[3:]:
         Handler.rules = read_headers_file(os.path.join(Handler.site, "_headers"))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2])), Handler)

@@ -273,6 +273,26 @@ async function tapScene(page, scene, x, y) {
 }
 const menuRow = (row) => 60 * row + 30;
 
+// A server of the test's own for `dir` (tools/web-serve.py with `options`
+// and the tests' probes), on a port, and so an origin, of its own; its
+// address once it answers.
+async function serveSite(dir, options) {
+  const port = await freePort();
+  const url = `http://127.0.0.1:${port}/`;
+  const server = spawn('python3', [path.join(root, 'tools/web-serve.py'), dir, String(port), '--test-hooks', hooks,
+    ...options], { stdio: 'ignore' });
+  for (let i = 0; i < 50; i++) {
+    try {
+      await fetch(url, { method: 'HEAD' });
+      return { server, url };
+    } catch {
+      await sleep(100);
+    }
+  }
+  server.kill();
+  throw new Error('the server did not start');
+}
+
 // The lesson's header (its top left 300x60) is the menu's row `row`, not
 // the row `other`.
 function assertHeaderIsRow(menu, lesson, row, other) {
@@ -963,33 +983,35 @@ if (engine === 'chromium') {
 }
 
 // --- the speech file never comes ---------------------------------------------
-// The game's own fallback, the same in every engine: tried where the driver
-// can refuse a request to the page and keep its service worker out.
-describe(`${engine}: without its speech file`, { skip: engine !== 'chromium' && 'needs CDP' }, () => {
+// The game's own fallback, the same in every engine: its own server answers
+// 404 for the speech file and logs each ask.
+describe(`${engine}: without its speech file`, () => {
   let browser;
-  after(() => close(browser));
+  let server;
+  after(async () => {
+    if (server) server.kill();
+    await close(browser);
+  });
 
   test('the game goes on in silence and answers every tap', async () => {
+    const log = path.join(out, 'served-no-voice.log');
+    fs.rmSync(log, { force: true });
+    const host = await serveSite(site, ['--missing', '/voice.bin', '--log', log]);
+    server = host.server;
     browser = await launch();
     const page = await browser.newPage();
     const sound = path.join(out, 'no-voice-sound.raw');
-    let asked = 0;
-    await page.page.setBypassServiceWorker(true);  // its own copy of the file would come in
-    await page.page.setRequestInterception(true);
-    page.page.on('request', (request) => {
-      if (new URL(request.url()).pathname.endsWith('/voice.bin')) {
-        asked++;
-        request.abort();
-      } else {
-        request.continue();
-      }
-    });
-    await page.goto(siteUrl);
+    await page.goto(host.url);
     await waitForMark(page, shown(MENU));
     const recording = recordSound(page, sound);
     await tapScene(page, MENU, 150, menuRow(1));
     await waitForMark(page, shown(LESSON), 1, 10000);
     await sleep(9000);  // past the page's last try for the file
+    // The page's own asks come before the service worker's (which asks for
+    // every file as it installs, once the page has given up).
+    const served = fs.readFileSync(log, 'utf8').split('\n');
+    const workerAt = served.findIndex((line) => line.startsWith('/sw.js '));
+    const asked = served.slice(0, workerAt < 0 ? served.length : workerAt).filter((line) => line.startsWith('/voice.bin ')).length;
     assert.equal(asked, 3, 'the page tries three times');
     // A jar, then the exit button: the lesson's phrases do not wait for clips
     // that will never come.
@@ -1014,20 +1036,11 @@ describe(`${engine}: the menu's picture, while the program is on its way`, () =>
   let server;
   let page;
   before(async () => {
-    const port = await freePort();
-    server = spawn('python3', [path.join(root, 'tools/web-serve.py'), site, String(port), '--test-hooks', hooks,
-      '--hold', `/zentrovik.wasm:${PROGRAM_HELD_MS}`], { stdio: 'ignore' });
-    for (let i = 0; i < 50; i++) {
-      try {
-        await fetch(`http://127.0.0.1:${port}/`, { method: 'HEAD' });
-        break;
-      } catch {
-        await sleep(100);
-      }
-    }
+    const served = await serveSite(site, ['--hold', `/zentrovik.wasm:${PROGRAM_HELD_MS}`]);
+    server = served.server;
     browser = await launch();
     page = await browser.newPage();
-    await page.goto(`http://127.0.0.1:${port}/`);
+    await page.goto(served.url);
   });
   after(async () => {
     if (server) server.kill();
@@ -1063,20 +1076,8 @@ for (const host of ['plain', 'headers']) {
     let url;
     let page;
     const startServer = async () => {
-      const port = await freePort();
-      url = `http://127.0.0.1:${port}/`;
-      server = spawn('python3', [path.join(root, 'tools/web-serve.py'), site, String(port),
-        ...(host === 'plain' ? ['--plain'] : []), '--test-hooks', hooks,
-        '--log', path.join(out, `served-offline-${host}.log`)], { stdio: 'ignore' });
-      for (let i = 0; i < 50; i++) {
-        try {
-          await fetch(url, { method: 'HEAD' });
-          return;
-        } catch {
-          await sleep(100);
-        }
-      }
-      throw new Error('the server did not start');
+      ({ server, url } = await serveSite(site, [...(host === 'plain' ? ['--plain'] : []),
+        '--log', path.join(out, `served-offline-${host}.log`)]));
     };
     before(async () => {
       await startServer();
@@ -1175,18 +1176,7 @@ describe(`${engine}: an update of the site`, () => {
   };
   before(async () => {
     await putVersion(1);
-    const port = await freePort();
-    url = `http://127.0.0.1:${port}/`;
-    server = spawn('python3', [path.join(root, 'tools/web-serve.py'), live, String(port), '--plain', '--no-validators',
-      '--test-hooks', hooks, '--log', path.join(out, 'served-update.log')], { stdio: 'ignore' });
-    for (let i = 0; i < 50; i++) {
-      try {
-        await fetch(url, { method: 'HEAD' });
-        break;
-      } catch {
-        await sleep(100);
-      }
-    }
+    ({ server, url } = await serveSite(live, ['--plain', '--no-validators', '--log', path.join(out, 'served-update.log')]));
     browser = await launch();
   });
   after(async () => {
