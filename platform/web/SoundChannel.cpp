@@ -27,15 +27,8 @@ namespace {
 // leaves no gap between words. Like the desktop channel's one buffer, but
 // longer, as the page's thread does everything else too.
 constexpr double kReleaseAheadSeconds = 0.1;
-// A clip that follows no other starts ahead of the audio clock as the page
-// reads it, far enough that the audio thread has not passed that time when
-// the clip arrives there: its end is then where it is counted, and the clip
-// it replaces stops at that very sample. The clock the page reads moves a
-// callback of the audio thread at a time, so the lead is the context's base
-// latency (the length of its callback), and never more than a lead that held
-// in every browser before, which is also the lead where the browser tells
-// no base latency.
-constexpr double kStartLeadSeconds = 0.03;
+// The frames of the audio thread's step (see PlaySoundMemory).
+constexpr double kRenderQuantumFrames = 128;
 // How far before its frame a clip's start is put (see PlaySoundMemory).
 constexpr double kFrameEarly = 1e-6;
 // A clip the page's audio clock does not play (the browser keeps its audio
@@ -150,6 +143,22 @@ void PlaySoundMemory(const std::uint8_t* image) {
   const TClip* found = channel.clips.Find(image, nullptr);
   if (found == nullptr) return;
   if (PageCanPlayClips() == 0) return;
+  // A clip that follows no other starts a render quantum (128 frames) after
+  // the audio clock as the page reads it: the audio thread takes a new clip
+  // into its graph at the start of a quantum, and WebKit was seen to take it
+  // a quantum late (in 8 of 40 starts at the clock itself). The clip it
+  // replaces stops there. Where the browser tells its base latency
+  // (Chromium, WebKit), the page reads the audio thread's own clock. Where it
+  // does not (Firefox), it reads a copy that the browser brings up to date
+  // between the page's tasks: read in a tap's task, that was now and then a
+  // callback behind (17 to 23 ms, in 7 of 40 starts from a tap whose task
+  // took 5 ms), the clip began that much after its counted start and the
+  // next word ran into it. There a clip is started from a task of its own,
+  // once the copy has caught up (none behind in 120 starts).
+  if (PageAudioBaseLatency() <= 0 && InTask()) {
+    WaitForPageTask();
+    if (channel.closed) return;
+  }
   const double now = PageAudioNow();
   if (now < 0) return;
 
@@ -163,9 +172,8 @@ void PlaySoundMemory(const std::uint8_t* image) {
   // clip's start the same way; a start a rounding error past its frame was
   // seen to begin a frame late, and the next clip over its last sample.
   const double rate = PageAudioRate();
-  const double base = PageAudioBaseLatency();
-  const double lead = base > 0 ? std::min(base, kStartLeadSeconds) : kStartLeadSeconds;
-  const double start = follows ? channel.rest.endsAt : now + lead;
+  const double start =
+      follows ? channel.rest.endsAt : now + (rate > 0 ? kRenderQuantumFrames / rate : 0);
   const double when = rate > 0 ? (std::round(start * rate) - kFrameEarly) / rate : start;
   Stop(channel.playing, when);
   const TClip& clip = *found;

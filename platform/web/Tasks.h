@@ -13,6 +13,9 @@ bool InTask();
 // Gives the page back until `deadline` on the page's clock, or until
 // WakeTasks, whichever comes first. Returns at once outside a worker.
 void WaitInTask(double deadline);
+// Gives the page back until its next task: what the browser brings up to
+// date between the page's tasks (its copy of the audio clock) is then new.
+void WaitForPageTask();
 // Every waiting worker runs again soon, to look at what has changed.
 void WakeTasks();
 

@@ -51,6 +51,7 @@ struct Scheduler {
   std::vector<std::unique_ptr<Task>> tasks;
   Task* running = nullptr;
   bool inRun = false;        // in ZentrovikRunTasks
+  bool nextTask = false;     // a worker waits for the page's next task
   double armedFor = kNever;  // the page's timer is set for then
 };
 
@@ -60,23 +61,36 @@ Scheduler& TheScheduler() {
   return *scheduler;
 }
 
+// How ArmTaskTimer calls.
+enum TArmed { kByTimer = 0, kAtOnce = 1, kNextTask = 2 };
+
 // Calls ZentrovikRunTasks once `delay` milliseconds have passed, in place
-// of any earlier call still to come; with `atOnce`, as soon as the page's
-// code now running returns to the browser, before anything else the page
-// has to do (a microtask), so that a phrase a tap has begun speaks without
-// waiting for a timer's turn.
-EM_JS(void, ArmTaskTimer, (double delay, int atOnce), {
-  if (Module['zentrovikTaskTimer']) clearTimeout(Module['zentrovikTaskTimer']);
+// of any earlier call still to come. kAtOnce: as soon as the page's code
+// now running returns to the browser, before anything else the page has to
+// do (a microtask), so that a phrase a tap has begun speaks without waiting
+// for a timer's turn. kNextTask: in a task of its own, after the browser's
+// own updates between tasks (a message to the page: in Firefox a timer set
+// from a timer's task may run in that same task).
+EM_JS(void, ArmTaskTimer, (double delay, int how), {
+  if (Module['zentrovikTaskTimer'] > 0) clearTimeout(Module['zentrovikTaskTimer']);
   Module['zentrovikTaskTimer'] = 0;
   var run = function() {
     Module['zentrovikTaskTimer'] = 0;
     Module['_ZentrovikRunTasks']();
   };
-  if (atOnce) {
+  if (how == 1) {
     var armed = Module['zentrovikTaskTimer'] = -1;
     queueMicrotask(function() {
       if (Module['zentrovikTaskTimer'] == armed) run();
     });
+  } else if (how == 2) {
+    var next = Module['zentrovikTaskTimer'] = -2;
+    var channel =
+        Module['zentrovikNextTask'] || (Module['zentrovikNextTask'] = new MessageChannel());
+    channel.port1.onmessage = function() {
+      if (Module['zentrovikTaskTimer'] == next) run();
+    };
+    channel.port2.postMessage(0);
   } else {
     Module['zentrovikTaskTimer'] = setTimeout(run, Math.max(0, delay));
   }
@@ -93,8 +107,11 @@ void Arm(Scheduler& scheduler) {
   const double delay = earliest - PageNow();
   // A worker due now that the page's own work has made due (a tap) runs at
   // once; one that is due again after its turn waits for the timer, so that
-  // the page has its turn too.
-  ArmTaskTimer(delay, delay <= 0 && !scheduler.inRun ? 1 : 0);
+  // the page has its turn too, or for the next task where it asked for that.
+  TArmed how = delay <= 0 && !scheduler.inRun ? kAtOnce : kByTimer;
+  if (delay <= 0 && scheduler.nextTask) how = kNextTask;
+  scheduler.nextTask = false;
+  ArmTaskTimer(delay, how);
 }
 
 void TaskEntry(void* argument) {
@@ -120,6 +137,15 @@ void WaitInTask(double deadline) {
   Task* task = scheduler.running;
   if (task == nullptr) return;
   task->wakeAt = deadline;
+  emscripten_fiber_swap(&task->fiber, &scheduler.fiber);
+}
+
+void WaitForPageTask() {
+  Scheduler& scheduler = TheScheduler();
+  Task* task = scheduler.running;
+  if (task == nullptr) return;
+  task->wakeAt = PageNow();
+  scheduler.nextTask = true;
   emscripten_fiber_swap(&task->fiber, &scheduler.fiber);
 }
 

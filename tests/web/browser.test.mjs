@@ -46,7 +46,7 @@ const figures = { engine };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const launch = () => launchEngine(engine);
+const launch = (options) => launchEngine(engine, options);
 const close = async (browser) => {
   if (browser) await browser.close();
 };
@@ -63,7 +63,7 @@ const LESSON_PLAYS = 3;
 // or whose first word comes, more than a second after its tap (it loads
 // its pictures: 0.3 s in Chromium on this two-core machine, busy). The
 // targets the game keeps to are far tighter.
-const LIMITS = { tapToSoundMs: 300, tapToLessonMs: 1000, firstWordLateMs: 1000 };
+const LIMITS = { tapToSoundMs: 300, tapToLessonMs: 1000, firstWordLateMs: 1000, jarHeardMs: 60, jarHeardWorstMs: 90 };
 
 // The silence between two clips of one phrase, which the game plays back
 // to back: a pause a child hears as the voice stumbling ("figure ... 3").
@@ -354,6 +354,67 @@ function recordSound(page, file) {
   return state;
 }
 
+// --- the sound as the sound server plays it ---------------------------------
+// tests/web/heard.c (built by run.sh) records the server's sink with when it
+// plays each sample on the wall clock: when a sound is heard, in every
+// engine, also where the page cannot tell (Firefox, WebKitGTK).
+const heardProgram = process.env.ZENTROVIK_HEARD || null;
+function recordServer(file) {
+  if (heardProgram === null) return null;
+  const times = `${file}.times`;
+  const child = spawn(heardProgram, ['speakers', String(RATE), file, times], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let errors = '';
+  child.stderr.on('data', (chunk) => { errors += chunk; });
+  const ended = new Promise((resolve) => child.on('exit', resolve));
+  return {
+    file,
+    async stop() {
+      child.kill('SIGTERM');
+      await ended;
+      if (errors) console.log(`the server's recording: ${errors.trim()}`);
+    },
+    // The wall-clock time at which the sink played byte `offset`. Each
+    // read tells when its last sample is played; the sink plays at its
+    // rate in between, so the times of the reads within two seconds of the
+    // byte, each taken back to it, are one figure with the jitter of the
+    // reads: their median.
+    playedAt(offset) {
+      const frame = offset / 2;
+      const near = reads().filter(([frames]) => Math.abs(frames - frame) <= 2 * RATE);
+      if (near.length === 0) return null;
+      return median(near.map(([frames, ms]) => ms - (1000 * (frames - frame)) / RATE));
+    },
+    // The byte the sink played at wall-clock time `ms`, the same way.
+    offsetAt(ms) {
+      const near = reads().filter(([, at]) => Math.abs(at - ms) <= 2000);
+      if (near.length === 0) return null;
+      return 2 * Math.max(0, Math.round(median(near.map(([frames, at]) => frames - ((at - ms) * RATE) / 1000))));
+    },
+  };
+  function reads() {
+    return fs.readFileSync(times, 'utf8').trim().split('\n').filter(Boolean).map((line) => line.split(' ').map(Number));
+  }
+}
+
+// The byte offset of the first sample from byte `from` on of a recording
+// louder than a murmur, or null. The server's recording has been through
+// the browser's and the server's resampling, so a clip is found in it by
+// where its sound begins rather than by its samples.
+const LOUD = 1000;
+function firstLoud(file, from) {
+  const bytes = fs.readFileSync(file);
+  const samples = new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 2));
+  for (let i = Math.floor(from / 2); i < samples.length; i++) if (Math.abs(samples[i]) >= LOUD) return 2 * i;
+  return null;
+}
+
+// The page's time as the wall clock's, in ms to add: the median of a few
+// readings of both clocks at once.
+async function pageToWallMs(page) {
+  const readings = await page.evaluate(() => Array.from({ length: 9 }, () => Date.now() - performance.now()));
+  return median(readings);
+}
+
 // Waits until one of the voice keys is heard after byte `from` of the
 // recording; gives the byte offset, where the clip ends if played out,
 // and the key.
@@ -516,6 +577,7 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
       const prefix = `jar-${play}`;
       const sound = path.join(out, `${prefix}-sound.raw`);
       const recording = recordSound(page, sound);
+      const server = recordServer(path.join(out, `${prefix}-server.raw`));
       const found = [];
       let call = null;
       let tappedAt = null;
@@ -539,6 +601,7 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
         cause = Object.assign(error, { notHeard: true });
       } finally {
         await recording.stop();
+        if (server) await server.stop();
       }
       const stalls = recording.stalls();
       const into = {};
@@ -563,11 +626,31 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
         baseLatencyMs: started.baseLatency === null ? null : Math.round(1000 * started.baseLatency),
         outputLatencyMs: started.outputLatency === null ? null : Math.round(1000 * started.outputLatency),
       };
-      figures.jar = { tapToSoundMs: ms, ...split, phraseSilenceMs: into.phraseSilenceMs, plays: play, stalls: stallSummary(stalls) };
+      // When the sound server played it, on the wall clock, as the page's
+      // tap is put on it.
+      // The recording is quiet from the tap to the answer (the call has
+      // ended), so the answer is the first sound after the tap; it begins
+      // as far into the clip as it does in the page's recording.
+      let serverMs = null;
+      if (server && found[0] && tappedAt !== null) {
+        const tapWall = tappedAt + await pageToWallMs(page);
+        const from = server.offsetAt(tapWall);
+        const onset = from === null ? null : firstLoud(server.file, from);
+        const intoClip = firstLoud(sound, found[0].offset);
+        if (onset !== null && intoClip !== null) {
+          serverMs = Math.round(server.playedAt(onset) - (1000 * (intoClip - found[0].offset)) / 2 / RATE - tapWall);
+        }
+      }
+      figures.jar = {
+        tapToSoundMs: ms, serverTapToSoundMs: serverMs, ...split,
+        phraseSilenceMs: into.phraseSilenceMs, plays: play, stalls: stallSummary(stalls),
+      };
+      console.log(`a tap on jar ${JAR}, play ${play}: ${JSON.stringify(figures.jar)}`);
       const wordsLaid = wordFaults.length > 0 && wordFaults.every((fault) => explain(fault, stalls).stall);
-      // The clip is started one callback of the audio thread ahead, or 30 ms
-      // where the browser tells none (platform/web/SoundChannel.cpp).
-      const leadFaults = split && split.leadMs > 31 ? [{ what: `the tap's clip was started ${split.leadMs} ms ahead of the audio clock` }] : [];
+      // The clip is started a render quantum, 128 frames, after the audio
+      // clock (platform/web/SoundChannel.cpp).
+      const quantumMs = Math.round((1000 * 128) / RATE);
+      const leadFaults = split && split.leadMs > quantumMs ? [{ what: `the tap's clip was started ${split.leadMs} ms ahead of the audio clock` }] : [];
       const faults = [...wordFaults, ...clips, ...leadFaults, ...(found[0] ? tapAnswerFault(ms, stalls, found[0].offset) : [])];
       return faults.length || cause ? faultsError(faults, stalls, cause, wordsLaid) : null;
     };
@@ -1222,6 +1305,76 @@ describe(`${engine}: an update of the site`, () => {
     for (const page of [first, second, third]) assert.deepEqual((await misdeeds(page)).errors, []);
   });
 });
+
+// --- a jar's answer as the sound server plays it ------------------------------
+// The page with nothing of the tests' in its audio (#no-recorder), in a
+// browser that plays to the sound server as a family's does (Chromium on
+// the screen of the tests' X server): lesson 1's jars tapped one by one,
+// each once the one before has been answered, and when the server plays
+// each answer, against the tap as the page had it. A child hears a tap
+// answered within 60 ms as at once; the slowest of the three may take a
+// little longer, for a shared test machine that holds a browser now and
+// then (the limits are the median's and the slowest's).
+// (A quiet of this long, from the answer's count on, ends its answer.)
+const ANSWERED_QUIET_MS = 2500;
+describe(`${engine}: a tap on a jar, as the sound server plays its answer`,
+  { skip: heardProgram === null && 'no recorder of the sound server: ZENTROVIK_HEARD is not set' }, () => {
+    let browser;
+    let page;
+    let server;
+    before(async () => {
+      browser = await launch({ onScreen: true });
+      page = await browser.newPage();
+      server = recordServer(path.join(out, 'jars-server.raw'));
+      await page.goto(`${siteUrl}#no-recorder`);
+      await waitForMark(page, shown(MENU));
+    });
+    after(async () => {
+      if (server) await server.stop();
+      await close(browser);
+    });
+
+    // Until the last `ms` of the server's recording have been quiet.
+    async function untilQuiet(ms, timeout) {
+      const end = Date.now() + timeout;
+      for (;;) {
+        const bytes = fs.readFileSync(server.file);
+        const samples = new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 2));
+        const from = samples.length - Math.round((ms * RATE) / 1000);
+        if (from >= 0 && !samples.subarray(from).some((v) => Math.abs(v) >= LOUD)) return;
+        if (Date.now() > end) throw new Error(`the sound server did not fall quiet for ${ms} ms within ${timeout} ms`);
+        await sleep(200);
+      }
+    }
+
+    test(`jars ${LESSON_TOP} to 1 are heard within ${LIMITS.jarHeardMs} ms of their taps`, async () => {
+      await tapScene(page, MENU, 150, menuRow(1));
+      await waitForMark(page, shown(LESSON));
+      await sleep(4500);  // into the introduction, past its first digit
+      const skip = jarPoint(1, -1);
+      await tapScene(page, LESSON, skip.x, skip.y);  // on to the call to choose
+      await sleep(1000);
+      const heard = [];
+      // The last first: the tap that skipped the introduction was by jar 1.
+      for (let jar = LESSON_TOP; jar >= 1; jar--) {
+        await untilQuiet(ANSWERED_QUIET_MS, 30000);
+        const at = jarPoint(jar, jar - 2);
+        await tapScene(page, LESSON, at.x, at.y);
+        const tapWall = (await lastTap(page)) + await pageToWallMs(page);
+        await sleep(6000);  // past the count, five ticks after the tap
+        const from = server.offsetAt(tapWall);
+        const onset = from === null ? null : firstLoud(server.file, from);
+        heard.push(onset === null ? null : Math.round(server.playedAt(onset) - tapWall));
+      }
+      figures.jarsHeardMs = heard;
+      console.log(`jars ${LESSON_TOP} to 1, heard after their taps (ms): ${heard.join(', ')}`);
+      const times = heard.filter((ms) => ms !== null && ms >= 0);
+      assert.equal(times.length, heard.length, `every jar answered: ${heard.join(', ')} ms after the taps`);
+      assert.ok(median(times) <= LIMITS.jarHeardMs && Math.max(...times) <= LIMITS.jarHeardWorstMs,
+        `the jars were heard ${heard.join(', ')} ms after their taps (at most ${LIMITS.jarHeardMs} ms, `
+        + `one at most ${LIMITS.jarHeardWorstMs} ms)`);
+    });
+  });
 
 // --- figures and pictures -----------------------------------------------------
 describe(`${engine}: figures and screenshots`, () => {

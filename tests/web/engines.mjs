@@ -125,11 +125,13 @@ class PuppeteerBrowser {
   }
 }
 
-async function launchChromium(env) {
+// Chromium without a window plays its sound to no device; `onScreen`, in
+// the X server of $DISPLAY, it plays to the sound server as a family's does.
+async function launchChromium(env, { onScreen = false } = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrovik-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
-    headless: true,
+    headless: !onScreen,
     userDataDir,
     env,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -305,9 +307,9 @@ async function launchWebKit(env) {
 
 const launchers = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
 
-// Opens a browser of the named engine.
-export function launch(name) {
+// Opens a browser of the named engine (`options`: see launchChromium).
+export function launch(name, options = {}) {
   const launcher = launchers[name];
   if (!launcher) throw new Error(`no engine named ${name}; there are ${Object.keys(launchers).join(', ')}`);
-  return launcher({ ...process.env });
+  return launcher({ ...process.env }, options);
 }

@@ -10,7 +10,8 @@
 // lesson's pictures in the program 5.2 s. Since the page shows the menu's
 // picture before the program runs, the menu is on the screen at 1.1 s (the
 // game's own at 2.4 s), and a jar is heard 0.05-0.06 s after its tap, with
-// its clip started 10 ms ahead of the audio clock and on time to the frame.
+// its clip started a render quantum (128 frames) after the audio clock
+// and on time to the frame.
 //
 // Needs ZENTROVIK_SITE (the built site) and ZENTROVIK_OUT (for the figures).
 import assert from 'node:assert/strict';
@@ -19,6 +20,7 @@ import path from 'node:path';
 import { before, describe, test } from 'node:test';
 
 import { measurePhone } from '../../bench/phone.mjs';
+import { RATE } from './speech.mjs';
 
 const site = process.env.ZENTROVIK_SITE;
 const out = process.env.ZENTROVIK_OUT;
@@ -60,10 +62,9 @@ describe('a phone on mobile data', () => {
     assert.deepEqual(figures.repeatVisitFiles.map((line) => line.split(' ')[0]).filter((file) => file !== '/sw.js'), []);
   });
 
-  test('the clip a tap starts is started one callback of the audio thread ahead, and begins on that frame', () => {
-    const base = figures.audioLatencies && figures.audioLatencies.base;
-    assert.ok(base > 0, `the context tells its base latency: ${JSON.stringify(figures.audioLatencies)}`);
-    assert.ok(Math.abs(figures.jarClipLeadMs - 1000 * base) <= 1, `a lead of ${figures.jarClipLeadMs} ms, the base latency ${1000 * base} ms`);
+  test('the clip a tap starts is started a render quantum after the audio clock, and begins on that frame', () => {
+    const quantumMs = (1000 * 128) / RATE;
+    assert.ok(Math.abs(figures.jarClipLeadMs - quantumMs) <= 1, `a lead of ${figures.jarClipLeadMs} ms, a quantum ${quantumMs.toFixed(1)} ms`);
     assert.equal(figures.jarClipLateFrames, 0);
   });
 

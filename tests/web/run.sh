@@ -32,7 +32,7 @@ mkdir -p "$out"
 # npm comes with Node.js where Node.js is not Debian's own. WebKit plays
 # its sound through GStreamer's PulseAudio sink.
 bash "$root/tools/deps.sh" chromium firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base \
-  gstreamer1.0-plugins-good xvfb xauth pulseaudio pulseaudio-utils python3
+  gstreamer1.0-plugins-good xvfb xauth pulseaudio pulseaudio-utils python3 gcc libpulse-dev
 command -v npm >/dev/null 2>&1 || bash "$root/tools/deps.sh" npm
 export NODE_PATH=/usr/share/nodejs
 (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
@@ -44,6 +44,12 @@ IFS=';' read -r _zlib _png sdl _codecs < <(bash "$root/tools/web-libs.sh")
 mkdir -p "$baseline"
 emcc -O2 -sENVIRONMENT=web -I"$sdl/include/SDL2" "$here/empty_page.c" "$sdl/lib/libSDL2.a" -o "$baseline/empty.js"
 cp "$here/empty_page.html" "$baseline/index.html"
+
+# The recorder of the sound server's sink, with when it plays each sample
+# (heard.c): when a jar's answer is heard, in every engine.
+heard=$build/heard
+gcc -O2 -Wall -Wextra -Werror -o "$heard" "$here/heard.c" -lpulse
+export ZENTROVIK_HEARD=$heard
 
 pids=()
 cleanup() {
@@ -66,7 +72,8 @@ serve() {  # serve SITE PORT LOG [OPTIONS]
 
 # A private sound server with one null sink, clocked as a sound card would
 # be: the browsers that play only to a device (Firefox, WebKit) have one,
-# and what they play is taken from inside the page anyway.
+# what they play is taken from inside the page, and when a jar's answer is
+# heard from the sink.
 pulse=$out/pulse
 mkdir -p "$pulse/home"
 chmod 700 "$pulse"

@@ -54,6 +54,11 @@
   // Addresses of everything the page itself asked for.
   test.requested = () => performance.getEntriesByType('resource').map((entry) => entry.name);
 
+  // A page opened at #no-recorder sends its sound to the speakers as the
+  // game does, with nothing of the tests between (a recorder on WebKit's
+  // audio thread delays all of its sound by some 60 ms).
+  const recording = location.hash !== '#no-recorder';
+
   // Whatever the page connects to its speakers goes to them through a
   // recorder on the audio thread, which hands over blocks of 16-bit samples
   // with the page's time at which each block's first sample is heard.
@@ -69,7 +74,7 @@
     if (!recorderCode.has(context)) recorderCode.set(context, context.audioWorklet.addModule('zentrovik-test/recorder.js'));
     return recorderCode.get(context);
   };
-  for (const name of ['AudioContext', 'webkitAudioContext']) {
+  for (const name of recording ? ['AudioContext', 'webkitAudioContext'] : []) {
     const Context = window[name];
     if (typeof Context !== 'function' || !('audioWorklet' in Context.prototype)) continue;
     window[name] = class extends Context {
@@ -83,7 +88,7 @@
   const recorders = new WeakMap();
   const connect = AudioNode.prototype.connect;
   AudioNode.prototype.connect = function (target, ...rest) {
-    if (!(target instanceof AudioDestinationNode)) return connect.call(this, target, ...rest);
+    if (!recording || !(target instanceof AudioDestinationNode)) return connect.call(this, target, ...rest);
     const context = this.context;
     if (!recorders.has(context)) {
       recorders.set(context, loadRecorder(context).then(() => {
