@@ -626,11 +626,12 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
         baseLatencyMs: started.baseLatency === null ? null : Math.round(1000 * started.baseLatency),
         outputLatencyMs: started.outputLatency === null ? null : Math.round(1000 * started.outputLatency),
       };
-      // When the sound server played it, on the wall clock, as the page's
-      // tap is put on it.
-      // The recording is quiet from the tap to the answer (the call has
-      // ended), so the answer is the first sound after the tap; it begins
-      // as far into the clip as it does in the page's recording.
+      // And when the sound server played it, the page's tap put on the wall
+      // clock (beside the page's own figure; in WebKit the tests' recorder
+      // adds its delay, and headless Chromium plays to no server). The
+      // server's recording is quiet from the tap to the answer (the call
+      // has ended), so the answer is the first sound after the tap; it
+      // begins as far into its clip as in the page's recording.
       let serverMs = null;
       if (server && found[0] && tappedAt !== null) {
         const tapWall = tappedAt + await pageToWallMs(page);
@@ -1317,6 +1318,8 @@ describe(`${engine}: an update of the site`, () => {
 // then (the limits are the median's and the slowest's).
 // (A quiet of this long, from the answer's count on, ends its answer.)
 const ANSWERED_QUIET_MS = 2500;
+// A phone's processor against this machine's, as bench/phone.mjs has it.
+const PHONE_CPU_SLOWDOWN = 4;
 describe(`${engine}: a tap on a jar, as the sound server plays its answer`,
   { skip: heardProgram === null && 'no recorder of the sound server: ZENTROVIK_HEARD is not set' }, () => {
     let browser;
@@ -1347,9 +1350,12 @@ describe(`${engine}: a tap on a jar, as the sound server plays its answer`,
       }
     }
 
-    test(`jars ${LESSON_TOP} to 1 are heard within ${LIMITS.jarHeardMs} ms of their taps`, async () => {
+    // Lesson 1 opened from the menu, its introduction skipped, and its jars
+    // tapped; the ms from each tap to its answer at the server.
+    async function jarsHeard() {
+      const lessons = (await marks(page, shown(LESSON))).count;
       await tapScene(page, MENU, 150, menuRow(1));
-      await waitForMark(page, shown(LESSON));
+      await waitForMark(page, shown(LESSON), lessons + 1);
       await sleep(4500);  // into the introduction, past its first digit
       const skip = jarPoint(1, -1);
       await tapScene(page, LESSON, skip.x, skip.y);  // on to the call to choose
@@ -1366,13 +1372,35 @@ describe(`${engine}: a tap on a jar, as the sound server plays its answer`,
         const onset = from === null ? null : firstLoud(server.file, from);
         heard.push(onset === null ? null : Math.round(server.playedAt(onset) - tapWall));
       }
-      figures.jarsHeardMs = heard;
-      console.log(`jars ${LESSON_TOP} to 1, heard after their taps (ms): ${heard.join(', ')}`);
+      return heard;
+    }
+
+    function assertHeard(heard) {
       const times = heard.filter((ms) => ms !== null && ms >= 0);
       assert.equal(times.length, heard.length, `every jar answered: ${heard.join(', ')} ms after the taps`);
       assert.ok(median(times) <= LIMITS.jarHeardMs && Math.max(...times) <= LIMITS.jarHeardWorstMs,
         `the jars were heard ${heard.join(', ')} ms after their taps (at most ${LIMITS.jarHeardMs} ms, `
         + `one at most ${LIMITS.jarHeardWorstMs} ms)`);
+    }
+
+    test(`jars ${LESSON_TOP} to 1 are heard within ${LIMITS.jarHeardMs} ms of their taps`, async () => {
+      const heard = await jarsHeard();
+      figures.jarsHeardMs = heard;
+      console.log(`jars ${LESSON_TOP} to 1, heard after their taps (ms): ${heard.join(', ')}`);
+      assertHeard(heard);
+    });
+
+    test(`and so with the CPU slowed ${PHONE_CPU_SLOWDOWN} times`, { skip: engine !== 'chromium' && 'Chromium only: its DevTools slow the CPU' }, async () => {
+      const menus = (await marks(page, shown(MENU))).count;
+      await tapScene(page, LESSON, 780, 30);
+      await waitForMark(page, shown(MENU), menus + 1, 10000);
+      const session = await page.page.createCDPSession();
+      await session.send('Emulation.setCPUThrottlingRate', { rate: PHONE_CPU_SLOWDOWN });
+      const heard = await jarsHeard();
+      await session.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+      figures.jarsHeardSlowedMs = heard;
+      console.log(`jars ${LESSON_TOP} to 1, the CPU slowed ${PHONE_CPU_SLOWDOWN} times, heard after their taps (ms): ${heard.join(', ')}`);
+      assertHeard(heard);
     });
   });
 
