@@ -29,6 +29,9 @@ namespace {
 constexpr double kReleaseAheadSeconds = 0.1;
 // The frames of the audio thread's step (see PlaySoundMemory).
 constexpr double kRenderQuantumFrames = 128;
+// A clip that follows no other may begin this many quanta after the time it
+// was started for (see PlaySoundMemory).
+constexpr double kLateQuanta = 2;
 // How far before its frame a clip's start is put (see PlaySoundMemory).
 constexpr double kFrameEarly = 1e-6;
 // A clip the page's audio clock does not play (the browser keeps its audio
@@ -172,9 +175,15 @@ void PlaySoundMemory(const std::uint8_t* image) {
   // clip's start the same way; a start a rounding error past its frame was
   // seen to begin a frame late, and the next clip over its last sample.
   const double rate = PageAudioRate();
-  const double start =
-      follows ? channel.rest.endsAt : now + (rate > 0 ? kRenderQuantumFrames / rate : 0);
+  const double quantum = rate > 0 ? kRenderQuantumFrames / rate : 0;
+  const double start = follows ? channel.rest.endsAt : now + quantum;
   const double when = rate > 0 ? (std::round(start * rate) - kFrameEarly) / rate : start;
+  // Chromium on a busy machine, its callback a quantum long, began such a
+  // clip up to 10 ms after its time now and then, and the next word ran
+  // into it. It is counted as ending as late as that: its next word follows
+  // it with at most two quanta (12 ms) of silence, which a child does not
+  // hear as a break, and never runs into it.
+  const double counted = follows ? when : when + kLateQuanta * quantum;
   Stop(channel.playing, when);
   const TClip& clip = *found;
   const int source = PagePlayClip(clip.id, clip.samples.data(),
@@ -182,7 +191,7 @@ void PlaySoundMemory(const std::uint8_t* image) {
   const std::uint64_t mine = ++channel.requests;
   channel.playingRequest = source != 0 ? mine : 0;
   const double seconds = static_cast<double>(clip.samples.size()) / kChannelRate;
-  channel.playing = {source, when + seconds};
+  channel.playing = {source, counted + seconds};
   WakeTasks();  // the player of a stopped clip returns
   if (source == 0) return;
 

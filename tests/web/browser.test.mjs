@@ -74,7 +74,9 @@ const LIMITS = { tapToSoundMs: 300, tapToLessonMs: 1000, firstWordLateMs: 1000, 
 // words, and two whole lessons, one with the main thread held), while a
 // word held back 120 ms after the one before left 27 to 75 ms (the game
 // writes some 90 ms ahead). 20 ms is about the shortest break
-// heard between two words.
+// heard between two words. The word after a phrase's first now comes up to
+// 12 ms after it: the first is counted as beginning two render quanta late
+// (platform/web/SoundChannel.cpp).
 const PHRASE_SILENCE_MS = 20;
 
 // Voice keys that follow each other only inside one phrase: "figure 3",
