@@ -6,12 +6,12 @@
 // base latency, and start to heard in ms (median, least, most of 12).
 //
 //   node bench/audio-start.mjs URL HEARD ENGINE... [-- WAY...]
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
 import { launch } from '../tests/web/engines.mjs';
+import { LOUD, recordServer, samplesOf } from '../tests/web/heard.mjs';
 
 const args = process.argv.slice(2);
 const split = args.indexOf('--');
@@ -22,7 +22,6 @@ const ways = split < 0
   : args.slice(split + 1);
 const RATE = 48000;  // of the recording
 const TAPS = 12;
-const LOUD = 1000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrovik-audio-start-'));
@@ -39,19 +38,17 @@ for (const engine of engines) {
     await sleep(1500);
     await page.evaluate(() => { window.probe.starts = []; });
     const file = path.join(dir, `${engine}-${way.replace(/\W/g, '_')}.raw`);
-    const recorder = spawn(heard, ['speakers', String(RATE), file, `${file}.times`], { stdio: 'inherit' });
+    const recorder = recordServer(heard, file, RATE);
     await sleep(800);
     for (let i = 0; i < TAPS; i++) {
       await page.tap(300 + 20 * i, 300);
       await sleep(400 + 37 * (i % 5));
     }
     await sleep(600);
-    recorder.kill('SIGTERM');
-    await new Promise((resolve) => recorder.on('exit', resolve));
+    await recorder.stop();
     const probe = await page.evaluate(() => window.probe);
     // Each tone's onset: the first loud sample after 0.1 s of quiet.
-    const bytes = fs.readFileSync(file);
-    const samples = new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 2));
+    const samples = samplesOf(file);
     const onsets = [];
     let quiet = RATE;
     for (let i = 0; i < samples.length; i++) {
@@ -62,10 +59,7 @@ for (const engine of engines) {
         quiet++;
       }
     }
-    const reads = fs.readFileSync(`${file}.times`, 'utf8').trim().split('\n').map((line) => line.split(' ').map(Number));
-    const playedAt = (frame) => median(reads.filter(([frames]) => Math.abs(frames - frame) <= 2 * RATE)
-      .map(([frames, ms]) => ms - (1000 * (frames - frame)) / RATE));
-    const heardAt = onsets.map(playedAt);
+    const heardAt = onsets.map((frame) => recorder.playedAt(frame));
     const delays = probe.starts.map(({ wallMs }) => {
       const at = heardAt.find((ms) => ms > wallMs - 5);
       return at === undefined ? null : Math.round(at - wallMs);

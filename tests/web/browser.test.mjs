@@ -11,6 +11,7 @@ import { promisify } from 'node:util';
 
 import { freePort, jarCentre, launch as launchEngine } from './engines.mjs';
 import { SCENE_TOLERANCE, UPRIGHT_TOLERANCE, assertLikeGolden, writePng } from './golden.mjs';
+import { LOUD, firstLoud, recordServer, samplesOf } from './heard.mjs';
 import {
   RATE, clipFaults, compareWords, delayNear, explain, heardSeconds, narrationWords, parseList, parseNarration, parseWhole,
   phraseSilences, stallsOf, tapStartsOf, ticksApart,
@@ -28,6 +29,8 @@ const site = env('ZENTROVIK_SITE');
 const hooks = env('ZENTROVIK_HOOKS');
 const siteUrl = env('ZENTROVIK_URL');
 const baselineUrl = env('ZENTROVIK_BASELINE_URL');
+// The recorder of the sound server's sink (tests/web/heard.c, built by run.sh).
+const heardProgram = env('ZENTROVIK_HEARD');
 const publisherUrl = process.env.ZENTROVIK_PUBLISHER_URL || 'https://zentrovik.ru/';
 
 const run = promisify(execFile);
@@ -356,60 +359,6 @@ function recordSound(page, file) {
   return state;
 }
 
-// --- the sound as the sound server plays it ---------------------------------
-// tests/web/heard.c (built by run.sh) records the server's sink with when it
-// plays each sample on the wall clock: when a sound is heard, in every
-// engine, also where the page cannot tell (Firefox, WebKitGTK).
-const heardProgram = process.env.ZENTROVIK_HEARD || null;
-function recordServer(file) {
-  if (heardProgram === null) return null;
-  const times = `${file}.times`;
-  const child = spawn(heardProgram, ['speakers', String(RATE), file, times], { stdio: ['ignore', 'ignore', 'pipe'] });
-  let errors = '';
-  child.stderr.on('data', (chunk) => { errors += chunk; });
-  const ended = new Promise((resolve) => child.on('exit', resolve));
-  return {
-    file,
-    async stop() {
-      child.kill('SIGTERM');
-      await ended;
-      if (errors) console.log(`the server's recording: ${errors.trim()}`);
-    },
-    // The wall-clock time at which the sink played byte `offset`. Each
-    // read tells when its last sample is played; the sink plays at its
-    // rate in between, so the times of the reads within two seconds of the
-    // byte, each taken back to it, are one figure with the jitter of the
-    // reads: their median.
-    playedAt(offset) {
-      const frame = offset / 2;
-      const near = reads().filter(([frames]) => Math.abs(frames - frame) <= 2 * RATE);
-      if (near.length === 0) return null;
-      return median(near.map(([frames, ms]) => ms - (1000 * (frames - frame)) / RATE));
-    },
-    // The byte the sink played at wall-clock time `ms`, the same way.
-    offsetAt(ms) {
-      const near = reads().filter(([, at]) => Math.abs(at - ms) <= 2000);
-      if (near.length === 0) return null;
-      return 2 * Math.max(0, Math.round(median(near.map(([frames, at]) => frames - ((at - ms) * RATE) / 1000))));
-    },
-  };
-  function reads() {
-    return fs.readFileSync(times, 'utf8').trim().split('\n').filter(Boolean).map((line) => line.split(' ').map(Number));
-  }
-}
-
-// The byte offset of the first sample from byte `from` on of a recording
-// louder than a murmur, or null. The server's recording has been through
-// the browser's and the server's resampling, so a clip is found in it by
-// where its sound begins rather than by its samples.
-const LOUD = 1000;
-function firstLoud(file, from) {
-  const bytes = fs.readFileSync(file);
-  const samples = new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 2));
-  for (let i = Math.floor(from / 2); i < samples.length; i++) if (Math.abs(samples[i]) >= LOUD) return 2 * i;
-  return null;
-}
-
 // The page's time as the wall clock's, in ms to add: the median of a few
 // readings of both clocks at once.
 async function pageToWallMs(page) {
@@ -579,7 +528,6 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
       const prefix = `jar-${play}`;
       const sound = path.join(out, `${prefix}-sound.raw`);
       const recording = recordSound(page, sound);
-      const server = recordServer(path.join(out, `${prefix}-server.raw`));
       const found = [];
       let call = null;
       let tappedAt = null;
@@ -603,7 +551,6 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
         cause = Object.assign(error, { notHeard: true });
       } finally {
         await recording.stop();
-        if (server) await server.stop();
       }
       const stalls = recording.stalls();
       const into = {};
@@ -628,26 +575,7 @@ describe(`${engine}: the page, served with the headers a host sends`, () => {
         baseLatencyMs: started.baseLatency === null ? null : Math.round(1000 * started.baseLatency),
         outputLatencyMs: started.outputLatency === null ? null : Math.round(1000 * started.outputLatency),
       };
-      // And when the sound server played it, the page's tap put on the wall
-      // clock (beside the page's own figure; in WebKit the tests' recorder
-      // adds its delay, and headless Chromium plays to no server). The
-      // server's recording is quiet from the tap to the answer (the call
-      // has ended), so the answer is the first sound after the tap; it
-      // begins as far into its clip as in the page's recording.
-      let serverMs = null;
-      if (server && found[0] && tappedAt !== null) {
-        const tapWall = tappedAt + await pageToWallMs(page);
-        const from = server.offsetAt(tapWall);
-        const onset = from === null ? null : firstLoud(server.file, from);
-        const intoClip = firstLoud(sound, found[0].offset);
-        if (onset !== null && intoClip !== null) {
-          serverMs = Math.round(server.playedAt(onset) - (1000 * (intoClip - found[0].offset)) / 2 / RATE - tapWall);
-        }
-      }
-      figures.jar = {
-        tapToSoundMs: ms, serverTapToSoundMs: serverMs, ...split,
-        phraseSilenceMs: into.phraseSilenceMs, plays: play, stalls: stallSummary(stalls),
-      };
+      figures.jar = { tapToSoundMs: ms, ...split, phraseSilenceMs: into.phraseSilenceMs, plays: play, stalls: stallSummary(stalls) };
       console.log(`a tap on jar ${JAR}, play ${play}: ${JSON.stringify(figures.jar)}`);
       const wordsLaid = wordFaults.length > 0 && wordFaults.every((fault) => explain(fault, stalls).stall);
       // The clip is started a render quantum, 128 frames, after the audio
@@ -1322,15 +1250,14 @@ describe(`${engine}: an update of the site`, () => {
 const ANSWERED_QUIET_MS = 2500;
 // A phone's processor against this machine's, as bench/phone.mjs has it.
 const PHONE_CPU_SLOWDOWN = 4;
-describe(`${engine}: a tap on a jar, as the sound server plays its answer`,
-  { skip: heardProgram === null && 'no recorder of the sound server: ZENTROVIK_HEARD is not set' }, () => {
+describe(`${engine}: a tap on a jar, as the sound server plays its answer`, () => {
     let browser;
     let page;
     let server;
     before(async () => {
       browser = await launch({ onScreen: true });
       page = await browser.newPage();
-      server = recordServer(path.join(out, 'jars-server.raw'));
+      server = recordServer(heardProgram, path.join(out, 'jars-server.raw'), RATE);
       await page.goto(`${siteUrl}#no-recorder`);
       await waitForMark(page, shown(MENU));
     });
@@ -1343,8 +1270,7 @@ describe(`${engine}: a tap on a jar, as the sound server plays its answer`,
     async function untilQuiet(ms, timeout) {
       const end = Date.now() + timeout;
       for (;;) {
-        const bytes = fs.readFileSync(server.file);
-        const samples = new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 2));
+        const samples = samplesOf(server.file);
         const from = samples.length - Math.round((ms * RATE) / 1000);
         if (from >= 0 && !samples.subarray(from).some((v) => Math.abs(v) >= LOUD)) return;
         if (Date.now() > end) throw new Error(`the sound server did not fall quiet for ${ms} ms within ${timeout} ms`);
@@ -1370,8 +1296,8 @@ describe(`${engine}: a tap on a jar, as the sound server plays its answer`,
         await tapScene(page, LESSON, at.x, at.y);
         const tapWall = (await lastTap(page)) + await pageToWallMs(page);
         await sleep(6000);  // past the count, five ticks after the tap
-        const from = server.offsetAt(tapWall);
-        const onset = from === null ? null : firstLoud(server.file, from);
+        const from = server.frameAt(tapWall);
+        const onset = from === null ? null : firstLoud(samplesOf(server.file), from);
         heard.push(onset === null ? null : Math.round(server.playedAt(onset) - tapWall));
       }
       return heard;
@@ -1392,7 +1318,8 @@ describe(`${engine}: a tap on a jar, as the sound server plays its answer`,
       assertHeard(heard);
     });
 
-    test(`and so with the CPU slowed ${PHONE_CPU_SLOWDOWN} times`, { skip: engine !== 'chromium' && 'Chromium only: its DevTools slow the CPU' }, async () => {
+    // Only Chromium's driver can slow the CPU (its DevTools).
+    if (engine === 'chromium') test(`and so with the CPU slowed ${PHONE_CPU_SLOWDOWN} times`, async () => {
       const menus = (await marks(page, shown(MENU))).count;
       await tapScene(page, LESSON, 780, 30);
       await waitForMark(page, shown(MENU), menus + 1, 10000);
